@@ -1,0 +1,122 @@
+#pragma once
+// The device protocol frame: layout, CRC, escaping, the SMS text form and its splitting.
+//
+// Unescaped frame layout (all multi-byte numbers little-endian, low byte first):
+//   [0] start flag 0x7E | [1] link type | [2] carried protocol (1) | [3..6] site number
+//   [7] device number | [8..9] packet number | [10] interaction flag | [11] command protocol (1)
+//   [12] command code | [13] response flag | [14..14+n) objects | [14+n..15+n] CRC | [16+n] end flag
+// The end flag is 0x7E on the binary links and '!' for frames read from a short message.
+//
+// Every function here is pure and never reads or writes outside the bytes it is given.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace rm {
+
+inline constexpr std::uint8_t FrameFlag = 0x7E;
+inline constexpr std::uint8_t SmsFrameFlag = 0x21; // '!'
+inline constexpr std::uint8_t EscapeLead = 0x5E;
+inline constexpr int ObjectsOffset = 14;            // first object; also where a header-only frame's CRC goes
+inline constexpr int HeaderBytes = 13;              // offsets 1..13
+inline constexpr int MinFrameBytes = 17;            // flags, header and CRC with no object
+inline constexpr int MaxFrameBytes = 1024;          // decoded frame, both flags included
+inline constexpr int MaxSmsPayloadBytes = 67;       // header + objects of one short message
+inline constexpr int MaxSmsObjectBytes = 54;        // objects of one later short message part
+inline constexpr int MaxObjectsPerFrame = 233;
+
+// The link type byte of a frame is the station's CommStyle.
+enum CommStyle : std::uint8_t { CommSerial = 1, CommSms = 2, CommNetwork = 3 };
+
+enum CommandCode : std::uint8_t { CmdReport = 1, CmdQuery = 2, CmdSet = 3 };
+
+// Writes offsets 1..14 of `frame` (growing it to at least 15 bytes): link type, 1, site number,
+// device number, packet counter + 1, 0x80 (0x00 for a report answer), 1, command code,
+// 0xFF (0x00 for a report answer) and a 0 at offset 14. Offset 0 is left alone.
+void BuildFrameHeader(std::uint8_t commandCode, std::uint8_t linkType, std::uint32_t siteNumber,
+                      std::uint8_t deviceNumber, std::uint16_t packetCounter, QByteArray &frame);
+
+// CRC-16/XMODEM (poly 0x1021, init 0, no reflection, no final xor).
+std::uint16_t FrameCrc16(QByteArrayView bytes);
+
+// A raw frame from header and objects: [0] = 0x7E, header at 1..13, objects from 14, CRC after
+// them (low byte first). No end flag: raw.size() == 16 + objects.size(). This is the form the
+// escaping and the SMS splitting take.
+QByteArray BuildRawFrame(std::uint8_t commandCode, std::uint8_t linkType, std::uint32_t siteNumber,
+                         std::uint8_t deviceNumber, std::uint16_t packetCounter, QByteArrayView objects);
+
+// Appends one monitoring object: length (3 + content), code low byte, code high byte, content.
+void AppendObject(QByteArray &objects, std::uint16_t code, QByteArrayView content);
+
+// Reads raw[1 .. count] (header through CRC high byte) and returns 0x7E, the escaped bytes, 0x7E.
+QByteArray EscapeFrame(QByteArrayView raw, qsizetype count);
+
+// Unescapes the bytes strictly between two flags; returns 0x7E + unescaped bytes + 0x7E.
+QByteArray UnescapeFrame(QByteArrayView between);
+
+// Two upper-case hexadecimal digits, high digit first.
+QString ByteToHexPair(std::uint8_t value);
+
+// Decodes `count` bytes from 2*count characters of `text` starting at `textStart` into
+// out[outStart ...], growing `out` as needed; returns outStart + count. A character below 'A'
+// counts as a decimal digit, any other as its code minus 0x37 (so lower case decodes wrong and
+// fails the CRC later). Returns std::nullopt when `text` holds fewer than 2*count characters.
+std::optional<qsizetype> HexPairsToBytes(QByteArrayView text, qsizetype textStart, QByteArray &out,
+                                         qsizetype outStart, qsizetype count);
+
+// Upper-case hexadecimal digits without separators, as the log shows frames.
+QString BytesToHex(QByteArrayView bytes);
+
+// The SMS text form of a raw frame: "!" + hex of raw[1 .. count-2] + "!". `count` is the part's
+// header and objects plus 4, as the splitting hands it over (no Ctrl-Z: the modem link adds it).
+QByteArray SmsTextForm(QByteArrayView raw, qsizetype count);
+
+// One short-message part: a raw frame (index 0 unused, header at 1..13, objects, CRC) and the
+// count the SMS send converts (header + objects + 4). `last` marks the final part.
+struct SmsPart {
+    QByteArray raw;
+    qsizetype count = 0;
+    bool last = false;
+};
+
+// The cutting rule of the SMS link: `raw` holds header and objects at raw[1 .. payloadLength]
+// (payloadLength = 13 + n). Returns the parts in order; each is a complete frame with the same
+// header, a run of whole objects and its own CRC.
+QList<SmsPart> SplitSmsParts(QByteArrayView raw, qsizetype payloadLength);
+
+// Read-only view of a decoded frame (flags included) with bounds-checked accessors.
+struct FrameHeader {
+    std::uint8_t linkType = 0;
+    std::uint32_t siteNumber = 0;
+    std::uint8_t deviceNumber = 0;
+    std::uint16_t packetNumber = 0;
+    std::uint8_t interactionFlag = 0;
+    std::uint8_t commandCode = 0;
+    std::uint8_t responseFlag = 0;
+};
+// std::nullopt when the frame is shorter than MinFrameBytes.
+std::optional<FrameHeader> ReadFrameHeader(QByteArrayView decodedFrame);
+
+// One monitoring object of a decoded frame.
+struct MonitorObject {
+    qsizetype offset = 0;         // offset of the length byte in the frame
+    std::uint8_t length = 0;      // L, counts itself and the code
+    std::uint16_t code = 0;       // low 12 bits of the code field
+    std::uint8_t errorCode = 0;   // top 4 bits of the code's second byte (answers only)
+    QByteArrayView content;       // L - 3 bytes
+};
+
+// Walks the objects of a decoded frame from offset 14 up to the CRC (frame end minus 3 bytes).
+// The walk ends at a length byte below 3 or an object that would run past the CRC; it never
+// reads outside the frame. `truncated` tells whether the walk stopped early for such a reason.
+struct ObjectWalk {
+    QList<MonitorObject> objects;
+    bool truncated = false;
+};
+ObjectWalk WalkObjects(QByteArrayView decodedFrame);
+
+} // namespace rm
