@@ -42,6 +42,8 @@ void BuildFrameHeader(std::uint8_t commandCode, std::uint8_t linkType, std::uint
 
 // CRC-16/XMODEM (poly 0x1021, init 0, no reflection, no final xor).
 std::uint16_t FrameCrc16(QByteArrayView bytes);
+// The same CRC continued over more bytes: FrameCrc16Continue(FrameCrc16(a), b) == FrameCrc16(a + b).
+std::uint16_t FrameCrc16Continue(std::uint16_t crc, QByteArrayView bytes);
 
 // A raw frame from header and objects: [0] = 0x7E, header at 1..13, objects from 14, CRC after
 // them (low byte first). No end flag: raw.size() == 16 + objects.size(). This is the form the
@@ -56,7 +58,11 @@ void AppendObject(QByteArray &objects, std::uint16_t code, QByteArrayView conten
 QByteArray EscapeFrame(QByteArrayView raw, qsizetype count);
 
 // Unescapes the bytes strictly between two flags; returns 0x7E + unescaped bytes + 0x7E.
+// A 0x5E not followed by 0x5D or 0x7D (or last) is copied unchanged.
 QByteArray UnescapeFrame(QByteArrayView between);
+// The same without flags or allocation: writes the unescaped bytes to out[0 ..] and returns their
+// number (at most between.size(); `out` must have room for between.size() bytes).
+qsizetype UnescapeInto(QByteArrayView between, char *out);
 
 // Two upper-case hexadecimal digits, high digit first.
 QString ByteToHexPair(std::uint8_t value);
