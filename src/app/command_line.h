@@ -1,0 +1,44 @@
+#pragma once
+// The station's command line:
+//   repeater-monitor [--data-dir DIR] [--headless] [--link LINK]
+// LINK: udp:PORT | tcp:PORT (Ethernet) | gprs:PORT (GPRS, always TCP)
+//     | serial:DEVICE[:BAUD[:PARITY]] | sms:DEVICE
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace rm {
+
+enum class LinkKind { Serial, Sms, Udp, Tcp, Gprs };
+
+struct LinkChoice {
+    LinkKind kind = LinkKind::Udp;
+    quint16 port = 0;          // network links
+    QString device;            // serial and SMS links
+    qint32 baudRate = 9600;    // serial link
+    int parityIndex = 2;       // the dialog's list: 0 even, 1 mark, 2 none, 3 odd, 4 space
+};
+
+struct CommandLine {
+    bool headless = false;
+    bool help = false;
+    QString dataDir;                 // empty: the default rule of the data folder
+    std::optional<LinkChoice> link;
+};
+
+struct CommandLineResult {
+    std::optional<CommandLine> options; // set when the arguments were understood
+    QString error;                      // otherwise a one-line reason
+};
+
+// Parses the arguments without the program name. `--headless` without `--link` is an error.
+CommandLineResult ParseCommandLine(const QStringList &arguments);
+
+// Parses one LINK text; std::nullopt with `error` set when it is not understood.
+std::optional<LinkChoice> ParseLinkChoice(const QString &text, QString *error);
+
+QString CommandLineUsage();
+
+} // namespace rm

@@ -1,0 +1,87 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace rm {
+namespace {
+
+struct LinkCase {
+    const char *text;
+    bool ok;
+    LinkKind kind;
+    quint16 port;
+    const char *device;
+    int baud;
+    int parity;
+};
+
+class LinkChoiceTest : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkChoiceTest, parsesOrRefuses)
+{
+    const LinkCase c = GetParam();
+    QString error;
+    const auto link = ParseLinkChoice(QString::fromUtf8(c.text), &error);
+    ASSERT_EQ(link.has_value(), c.ok) << c.text << " " << error.toStdString();
+    if (!c.ok) {
+        EXPECT_FALSE(error.isEmpty());
+        return;
+    }
+    EXPECT_EQ(link->kind, c.kind);
+    EXPECT_EQ(link->port, c.port);
+    EXPECT_EQ(link->device, QString::fromUtf8(c.device));
+    EXPECT_EQ(link->baudRate, c.baud);
+    EXPECT_EQ(link->parityIndex, c.parity);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkChoiceTest,
+    ::testing::Values(LinkCase{"udp:9000", true, LinkKind::Udp, 9000, "", 9600, 2},
+                      LinkCase{"tcp:65535", true, LinkKind::Tcp, 65535, "", 9600, 2},
+                      LinkCase{"gprs:9001", true, LinkKind::Gprs, 9001, "", 9600, 2},
+                      LinkCase{"serial:/dev/ttyS0", true, LinkKind::Serial, 0, "/dev/ttyS0", 9600, 2},
+                      LinkCase{"serial:/dev/ttyUSB1:115200:even", true, LinkKind::Serial, 0, "/dev/ttyUSB1",
+                               115200, 0},
+                      LinkCase{"serial:/dev/ttyUSB1:4800:3", true, LinkKind::Serial, 0, "/dev/ttyUSB1", 4800, 3},
+                      LinkCase{"sms:/dev/ttyUSB0", true, LinkKind::Sms, 0, "/dev/ttyUSB0", 9600, 2},
+                      LinkCase{"udp:0", false, LinkKind::Udp, 0, "", 0, 0},
+                      LinkCase{"udp:70000", false, LinkKind::Udp, 0, "", 0, 0},
+                      LinkCase{"tcp:", false, LinkKind::Udp, 0, "", 0, 0},
+                      LinkCase{"tcp:12ab", false, LinkKind::Udp, 0, "", 0, 0},
+                      LinkCase{"serial:", false, LinkKind::Udp, 0, "", 0, 0},
+                      LinkCase{"serial:/dev/x:fast", false, LinkKind::Udp, 0, "", 0, 0},
+                      LinkCase{"serial:/dev/x:9600:weird", false, LinkKind::Udp, 0, "", 0, 0},
+                      LinkCase{"sms:", false, LinkKind::Udp, 0, "", 0, 0},
+                      LinkCase{"carrier-pigeon:1", false, LinkKind::Udp, 0, "", 0, 0}));
+
+TEST(CommandLine, headlessNeedsALink)
+{
+    const auto result = ParseCommandLine({QStringLiteral("--headless")});
+    EXPECT_FALSE(result.options);
+    EXPECT_EQ(result.error, QStringLiteral("--headless needs --link"));
+}
+
+TEST(CommandLine, acceptsEveryOptionInBothSpellings)
+{
+    const auto result = ParseCommandLine({QStringLiteral("--headless"), QStringLiteral("--link=tcp:7000"),
+                                          QStringLiteral("--data-dir"), QStringLiteral("/tmp/station")});
+    ASSERT_TRUE(result.options) << result.error.toStdString();
+    EXPECT_TRUE(result.options->headless);
+    EXPECT_EQ(result.options->dataDir, QStringLiteral("/tmp/station"));
+    ASSERT_TRUE(result.options->link);
+    EXPECT_EQ(result.options->link->kind, LinkKind::Tcp);
+    EXPECT_EQ(result.options->link->port, 7000);
+}
+
+TEST(CommandLine, refusesUnknownOptionsAndMissingValues)
+{
+    for (const QStringList &args : {QStringList{QStringLiteral("--verbose")}, QStringList{QStringLiteral("--link")},
+                                    QStringList{QStringLiteral("--data-dir=")}}) {
+        const auto result = ParseCommandLine(args);
+        EXPECT_FALSE(result.options) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(result.error.isEmpty());
+    }
+}
+
+} // namespace
+} // namespace rm
