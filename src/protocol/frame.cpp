@@ -29,13 +29,6 @@ constexpr std::array<std::uint16_t, 256> makeCrcTable()
 constexpr auto CrcTable = makeCrcTable();
 static_assert(CrcTable[1] == 0x1021);
 
-// One hexadecimal character as the SMS decoding reads it: below 'A' a decimal digit (code minus
-// 0x30), anything else its code minus 0x37. Only "0"-"9" and "A"-"F" give the right value.
-constexpr int hexValue(unsigned char c)
-{
-    return c < 'A' ? int(c) - 0x30 : int(c) - 0x37;
-}
-
 void writeHex(QChar *out, const unsigned char *bytes, qsizetype count)
 {
     for (qsizetype k = 0; k < count; ++k) {
@@ -184,7 +177,7 @@ std::optional<qsizetype> HexPairsToBytes(QByteArrayView text, qsizetype textStar
     const auto *t = reinterpret_cast<const unsigned char *>(text.data()) + textStart;
     char *o = out.data() + outStart;
     for (qsizetype k = 0; k < count; ++k)
-        o[k] = static_cast<char>((hexValue(t[2 * k]) * 16 + hexValue(t[2 * k + 1])) & 0xFF);
+        o[k] = static_cast<char>((SmsHexDigitValue(t[2 * k]) * 16 + SmsHexDigitValue(t[2 * k + 1])) & 0xFF);
     return outStart + count;
 }
 

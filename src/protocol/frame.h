@@ -74,6 +74,13 @@ QString ByteToHexPair(std::uint8_t value);
 std::optional<qsizetype> HexPairsToBytes(QByteArrayView text, qsizetype textStart, QByteArray &out,
                                          qsizetype outStart, qsizetype count);
 
+// The value of one hexadecimal character as the SMS decoding reads it (Part 1.1): below 'A' its
+// code minus 0x30, anything else its code minus 0x37. Right only for "0"-"9" and "A"-"F".
+constexpr int SmsHexDigitValue(unsigned char c)
+{
+    return c < 'A' ? int(c) - 0x30 : int(c) - 0x37;
+}
+
 // Upper-case hexadecimal digits without separators, as the log shows frames.
 QString BytesToHex(QByteArrayView bytes);
 
