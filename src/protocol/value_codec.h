@@ -10,6 +10,7 @@
 // show; the range check returns a result instead (RangeCheck), which the command builder turns
 // into its message.
 
+#include "protocol/channel_list.h"
 #include "protocol/codec_error.h"
 #include "protocol/enumerations.h"
 #include "protocol/hex_text.h"
