@@ -1,0 +1,38 @@
+# cmake -DSQLITE3=... -DSCHEMA=... -DTEMPLATES=... -DACCOUNT=... -DOUTPUT=... -DBACKUP_DIR=... -P
+#
+# Builds the database in a temporary file beside OUTPUT and renames it into place only when every
+# statement succeeded and the integrity check passes, so a failed build never leaves a half-built
+# database where the station would open it.
+
+foreach(var SQLITE3 SCHEMA TEMPLATES ACCOUNT OUTPUT BACKUP_DIR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "build_database.cmake: ${var} is not set")
+  endif()
+endforeach()
+
+get_filename_component(data_dir "${OUTPUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${data_dir}" "${BACKUP_DIR}")
+
+set(building "${OUTPUT}.building")
+file(REMOVE "${building}" "${building}-journal")
+
+execute_process(
+  COMMAND "${SQLITE3}" -bail "${building}"
+          ".read \"${SCHEMA}\""
+          ".read \"${TEMPLATES}\""
+          ".read \"${ACCOUNT}\""
+          "PRAGMA integrity_check;"
+  RESULT_VARIABLE result
+  OUTPUT_VARIABLE output
+  ERROR_VARIABLE errors)
+
+if(NOT result EQUAL 0 OR NOT output STREQUAL "ok\n")
+  file(REMOVE "${building}")
+  message(FATAL_ERROR "Building ${OUTPUT} failed (${result}):\n${errors}${output}")
+endif()
+
+# Write-ahead log and shared-memory files left by a station run belong to the database being
+# replaced; applied to the new file they would corrupt it. The same holds for a leftover of an
+# interrupted compaction.
+file(REMOVE "${OUTPUT}-wal" "${OUTPUT}-shm" "${OUTPUT}1")
+file(RENAME "${building}" "${OUTPUT}")
