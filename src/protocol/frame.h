@@ -120,10 +120,11 @@ struct MonitorObject {
     std::uint8_t length = 0;      // L, counts itself and the code
     std::uint16_t code = 0;       // low 12 bits of the code field
     std::uint8_t errorCode = 0;   // top 4 bits of the code's second byte (answers only)
-    QByteArrayView content;       // L - 3 bytes
+    QByteArrayView content;       // L - 3 bytes: a view into the frame walked, valid while it lives
 };
 
 // Walks the objects of a decoded frame from offset 14 up to the CRC (frame end minus 3 bytes).
+// The objects' contents point into `decodedFrame`: keep it alive while the walk is used.
 // The walk ends at a length byte below 3 or an object that would run past the CRC; it never
 // reads outside the frame. `truncated` tells whether the walk stopped early for such a reason.
 struct ObjectWalk {
