@@ -57,7 +57,7 @@ std::optional<QStringList> RebuildFrequencyChannelList(const QString &uplinkStar
         throw CodecError(CodecErrorKind::Arithmetic,
                          QStringLiteral("Too many channels: %1 MHz / %2 MHz")
                              .arg(workBandwidth, channelBandwidth));
-    const std::int64_t last = detail::roundHalfEven(quotient);
+    const std::int64_t last = detail::roundHalfEven(quotient, workBandwidth);
     if (last > MaxChannelNumber)
         throw CodecError(CodecErrorKind::Arithmetic,
                          QStringLiteral("Too many channels: %1 MHz / %2 MHz")

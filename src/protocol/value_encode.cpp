@@ -112,9 +112,9 @@ RangeCheck CheckAndScaleValue(const QString &value, const QString &scale, const 
         return {};
 
     if (contains(scale, "Scale 100"))
-        return {true, QString::number(detail::roundHalfEven(detail::decimalFractionOrThrow(value) * 100))};
+        return {true, QString::number(detail::roundHalfEven(detail::decimalFractionOrThrow(value) * 100, value))};
     if (scaled)
-        return {true, QString::number(detail::roundHalfEven(detail::decimalFractionOrThrow(value) * 10))};
+        return {true, QString::number(detail::roundHalfEven(detail::decimalFractionOrThrow(value) * 10, value))};
     return {true, value};
 }
 
@@ -124,7 +124,8 @@ int WattToDbmTenths(std::uint16_t watts)
         throw CodecError(CodecErrorKind::Power,
                          QStringLiteral("A power of 0 W has no value in dBm and cannot be set"));
     }
-    return static_cast<int>(detail::roundHalfEven(std::log10(static_cast<double>(watts) * 1000.0) * 100.0));
+    return static_cast<int>(detail::roundHalfEven(std::log10(static_cast<double>(watts) * 1000.0) * 100.0,
+                                                 QString::number(watts)));
 }
 
 EncodedValue EncodeValue(std::uint16_t code, const QString &value, const QString &dataType,
@@ -165,7 +166,7 @@ EncodedValue EncodeValue(std::uint16_t code, const QString &value, const QString
     } else if (dataType == u"ipaddress") {
         putIpAddress(content, value);
     } else if (dataType == u"float") {
-        putLittleEndian(content, detail::roundHalfEven(detail::decimalFractionOrThrow(value) * 1000000.0), 4);
+        putLittleEndian(content, detail::roundHalfEven(detail::decimalFractionOrThrow(value) * 1000000.0, value), 4);
     } else if (dataType == u"macaddress") {
         putMacAddress(content, value);
     }

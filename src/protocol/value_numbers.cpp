@@ -122,7 +122,7 @@ double decimalFractionOrThrow(const QString &text)
                      QStringLiteral("%1 is not a valid number").arg(quoted(text)));
 }
 
-std::int64_t roundHalfEven(double value)
+std::int64_t roundHalfEven(double value, const QString &source)
 {
     // 2^63 is exactly representable; anything at or beyond it does not fit.
     constexpr double limit = 9223372036854775808.0;
@@ -134,8 +134,7 @@ std::int64_t roundHalfEven(double value)
     std::fesetround(oldMode);
     if (!std::isfinite(rounded) || rounded >= limit || rounded < -limit) {
         throw CodecError(CodecErrorKind::Conversion,
-                         QStringLiteral("%1 is out of the range of integer values")
-                             .arg(QString::number(value, 'g', 17)));
+                         QStringLiteral("%1 is out of the range of integer values").arg(quoted(source)));
     }
     return static_cast<std::int64_t>(rounded);
 }

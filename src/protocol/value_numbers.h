@@ -28,8 +28,8 @@ std::int64_t hexIntegerOrThrow(const QString &text);
 double decimalFractionOrThrow(const QString &text);
 
 // Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4). Raises CodecError
-// (Conversion) when the result does not fit 64 bits.
-std::int64_t roundHalfEven(double value);
+// (Conversion) naming `source` (the text the value came from) when the result does not fit 64 bits.
+std::int64_t roundHalfEven(double value, const QString &source);
 
 // value / 10^decimals as the shortest exact decimal text: no trailing zeros, no exponent, a
 // leading "-" when negative (253, 1 -> "25.3"; 30, 1 -> "3"; -5, 1 -> "-0.5").
