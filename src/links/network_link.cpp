@@ -1,0 +1,346 @@
+#include "links/network_link.h"
+
+#include "protocol/frame.h"
+
+#include <QNetworkDatagram>
+#include <QPointer>
+
+namespace rm {
+
+namespace {
+
+QString siteAddressText(const QString &ip, const char *what)
+{
+    return QStringLiteral("Site IP address ") + ip + QLatin1String(what);
+}
+
+QString portInUseText(quint16 port)
+{
+    return QStringLiteral("IP Port\uFF1A") + QString::number(port) + QStringLiteral(" is Used\uFF01");
+}
+
+bool isFlagged(const QByteArray &data)
+{
+    constexpr char Flag = static_cast<char>(FrameFlag);
+    return !data.isEmpty() && data.front() == Flag && data.back() == Flag;
+}
+
+} // namespace
+
+QString PeerAddressText(const QHostAddress &address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
+NetworkLink::NetworkLink(QObject *parent) : Link(parent)
+{
+    setTiming(Timing{});
+    connect(&m_timer3, &QTimer::timeout, this, &NetworkLink::onIdleWatch);
+    connect(&m_udp, &QUdpSocket::readyRead, this, &NetworkLink::onDatagrams);
+    connect(&m_server, &QTcpServer::newConnection, this, &NetworkLink::onNewConnections);
+}
+
+NetworkLink::~NetworkLink()
+{
+    for (auto &[socket, connection] : m_connections)
+        socket->disconnect(this);
+}
+
+void NetworkLink::setTiming(const Timing &timing)
+{
+    m_timing = timing;
+    m_timer3.setInterval(timing.idleTick);
+}
+
+quint16 NetworkLink::serverPort() const
+{
+    if (!m_running)
+        return 0;
+    return m_protocol == ServerProtocol::Tcp ? m_server.serverPort() : m_udp.localPort();
+}
+
+QString NetworkLink::styleCaption() const
+{
+    return m_gprs ? QStringLiteral("GPRS Style") : QStringLiteral("Ethernet Style");
+}
+
+bool NetworkLink::start(ServerProtocol protocol, quint16 port)
+{
+    // A start always stops the previous server first; its peers are gone with it.
+    const bool wasRunning = m_running;
+    closeServers();
+    m_table.freeAll();
+    if (wasRunning)
+        Q_EMIT closed();
+
+    if (!CheckPortFree(port)) {
+        m_netConnected = false;
+        m_errorString = portInUseText(port);
+        return false;
+    }
+    m_protocol = protocol;
+    Q_EMIT glyphChanged(2, styleCaption());
+    if (!m_timer3.isActive())
+        m_timer3.start();
+
+    if (protocol == ServerProtocol::Tcp) {
+        if (!m_server.listen(QHostAddress::AnyIPv4, port)) {
+            failStart(m_server.errorString(), m_server.serverError() == QAbstractSocket::AddressInUseError, port);
+            return false;
+        }
+        // The listener is up.
+        Q_EMIT glyphChanged(2, m_gprs ? QStringLiteral("GPRS Styled") : QStringLiteral("Ethernet Style"));
+        Q_EMIT statusText(QStringLiteral("Connecting..."));
+    } else if (!m_udp.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {
+        failStart(m_udp.errorString(), m_udp.error() == QAbstractSocket::AddressInUseError, port);
+        return false;
+    }
+    m_running = true;
+    m_errorString.clear();
+    Q_EMIT statusText(QStringLiteral("Server Start-up"));
+    Q_EMIT opened();
+    return true;
+}
+
+void NetworkLink::failStart(const QString &text, bool addressInUse, quint16 port)
+{
+    // The port passed the check but the server could not take it (another TCP listener, no
+    // permission): the link is down, so the glyph says so and the idle watch stops.
+    closeServers();
+    m_timer3.stop();
+    m_netConnected = false;
+    m_errorString = text;
+    Q_EMIT glyphChanged(0, styleCaption());
+    if (addressInUse)
+        Q_EMIT message(portInUseText(port), LinkMessageKind::Warning);
+    Q_EMIT communicationError(text);
+}
+
+void NetworkLink::stop()
+{
+    const bool wasRunning = m_running;
+    closeServers();
+    m_table.freeAll();
+    m_netConnected = false;
+    Q_EMIT glyphChanged(0, styleCaption());
+    m_timer3.stop();
+    Q_EMIT statusText(QStringLiteral("Server is closed"));
+    if (wasRunning)
+        Q_EMIT closed();
+}
+
+void NetworkLink::closeServers()
+{
+    m_running = false;
+    m_server.close();
+    // The connections are closed quietly: a server stop marks every site itself.
+    auto connections = std::exchange(m_connections, {});
+    for (auto &[socket, connection] : connections) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    m_udp.close();
+}
+
+bool NetworkLink::CheckPortFree(quint16 port)
+{
+    QUdpSocket scratch;
+    if (scratch.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress))
+        return true;
+    if (scratch.error() != QAbstractSocket::AddressInUseError)
+        return true;
+    Q_EMIT message(portInUseText(port), LinkMessageKind::Warning);
+    return false;
+}
+
+bool NetworkLink::RegisterPeer(const QString &ip, QTcpSocket *connection)
+{
+    if (m_table.RegisterPeer(ip, connection) != ClientTable::Registration::Refused)
+        return true;
+    Q_EMIT connectionsRefused(ip);
+    return false;
+}
+
+void NetworkLink::ReleasePeer(const QString &ip)
+{
+    m_table.ReleasePeer(ip);
+    if (!m_table.anyInUse())
+        m_netConnected = false;
+}
+
+bool NetworkLink::sendTo(QByteArrayView wire, const QString &ip, quint16 port)
+{
+    if (!m_running)
+        return false;
+    if (m_protocol == ServerProtocol::Tcp)
+        return sendToAnyPeer(wire, {ip});
+    const QHostAddress address(ip);
+    if (address.isNull())
+        return false;
+    return m_udp.writeDatagram(wire.data(), wire.size(), address, port) == wire.size();
+}
+
+bool NetworkLink::sendToAnyPeer(QByteArrayView wire, const QStringList &ips)
+{
+    if (!m_running || m_protocol != ServerProtocol::Tcp)
+        return false;
+    for (int i = 0; i <= m_table.ClientTop(); ++i) {
+        const ClientRecord &record = m_table.entry(i);
+        if (!record.InUse || !ips.contains(record.PeerIP))
+            continue;
+        QTcpSocket *socket = record.Connection.data();
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        if (socket->write(wire.data(), wire.size()) == wire.size())
+            return true;
+    }
+    return false;
+}
+
+void NetworkLink::onDatagrams()
+{
+    QPointer<NetworkLink> self(this);
+    while (self && m_udp.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_udp.receiveDatagram();
+        if (!datagram.isValid())
+            break;
+        const QString ip = PeerAddressText(datagram.senderAddress());
+        const quint16 port = static_cast<quint16>(datagram.senderPort());
+        m_lastUdpPeerIp = ip;
+        m_lastUdpPeerPort = port;
+        const QByteArray data = datagram.data();
+        if (data.size() > MaxDatagramBytes || !isFlagged(data))
+            continue;
+        if (!RegisterPeer(ip))
+            continue;
+        m_netConnected = true;
+        Q_EMIT statusText(siteAddressText(ip, " Connected"));
+        Q_EMIT peerConnected(ip);
+        if (!self)
+            return;
+        Q_EMIT frameReceived(data, ip, port);
+    }
+}
+
+void NetworkLink::onNewConnections()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        TcpConnection connection;
+        connection.ip = PeerAddressText(socket->peerAddress());
+        connection.port = socket->peerPort();
+        m_connections.emplace(socket, std::move(connection));
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onClientRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { onClientGone(socket, false); });
+        connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
+            // A peer's orderly or abrupt close is a disconnection, reported by disconnected().
+            if (error != QAbstractSocket::RemoteHostClosedError)
+                onClientGone(socket, true);
+        });
+
+        // Client accepted, then client connected.
+        Q_EMIT statusText(QStringLiteral("Starting server"));
+        if (!m_timer3.isActive())
+            m_timer3.start();
+        QPointer<NetworkLink> self(this);
+        onClientConnected(socket);
+        if (!self || !m_running)
+            return;
+    }
+}
+
+void NetworkLink::onClientConnected(QTcpSocket *socket)
+{
+    const QString ip = m_connections.at(socket).ip;
+    if (!RegisterPeer(ip, socket)) {
+        dropConnection(socket);
+        return;
+    }
+    if (m_gprs)
+        return;
+    Q_EMIT statusText(siteAddressText(ip, " Connected"));
+    m_netConnected = true;
+    Q_EMIT peerConnected(ip);
+}
+
+void NetworkLink::onClientRead(QTcpSocket *socket)
+{
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end())
+        return;
+    const QString ip = it->second.ip;
+    const quint16 port = it->second.port;
+    const QList<QByteArray> frames = it->second.cutter.feed(socket->readAll());
+
+    QPointer<NetworkLink> self(this);
+    for (const QByteArray &frame : frames) {
+        // The connection may have gone while a receiver ran a local event loop.
+        if (!self || m_connections.find(socket) == m_connections.end())
+            return;
+        if (!RegisterPeer(ip, socket)) {
+            dropConnection(socket);
+            return;
+        }
+        m_netConnected = true;
+        Q_EMIT statusText(siteAddressText(ip, " Connected"));
+        Q_EMIT frameReceived(frame, ip, port);
+    }
+}
+
+void NetworkLink::onClientGone(QTcpSocket *socket, bool error)
+{
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end())
+        return;
+    const QString ip = it->second.ip;
+    dropConnection(socket);
+
+    // The peer stays while another connection of the same address is alive.
+    if (QTcpSocket *other = otherLiveConnection(ip, socket)) {
+        const int index = m_table.find(ip);
+        if (index >= 0) {
+            const QTcpSocket *tracked = m_table.entry(index).Connection.data();
+            if (!tracked || tracked == socket)
+                m_table.setConnection(ip, other);
+        }
+        return;
+    }
+    ReleasePeer(ip);
+    Q_EMIT peerReleased(ip);
+    Q_EMIT statusText(siteAddressText(ip, error ? " Connection error" : " Disconnected"));
+}
+
+void NetworkLink::dropConnection(QTcpSocket *socket)
+{
+    // Forgotten at once, closed quietly, deleted from the event loop (this may run inside one
+    // of the socket's own signals).
+    m_connections.erase(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+QTcpSocket *NetworkLink::otherLiveConnection(const QString &ip, const QTcpSocket *except) const
+{
+    for (const auto &[socket, connection] : m_connections) {
+        if (socket != except && connection.ip == ip && socket->state() == QAbstractSocket::ConnectedState)
+            return socket;
+    }
+    return nullptr;
+}
+
+void NetworkLink::onIdleWatch()
+{
+    const QStringList released = m_table.IdleWatch(m_timing.idleTickLimit);
+    QPointer<NetworkLink> self(this);
+    for (const QString &ip : released) {
+        Q_EMIT peerReleased(ip);
+        if (!self)
+            return;
+        Q_EMIT statusText(QStringLiteral("Device IP address") + ip + QStringLiteral(" Disconnected"));
+    }
+}
+
+} // namespace rm
