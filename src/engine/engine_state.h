@@ -7,26 +7,19 @@
 // (PumpWait, the SMS send), during which frames and timers may change this state.
 
 #include "protocol/frame.h"
+#include "store/handlers/pending_command.h"
 
 #include <QString>
 #include <cstdint>
 
 namespace rm {
 
-// What the station is waiting for. Set by the command buttons (and by the connect-time query
-// itself), reset when an answer, a rejected answer or the answer time-out ends the wait.
-enum class PendingCommand : std::uint8_t {
-    None = 0,
-    Query = 2,
-    Set = 3,
-    RemoteInit = 4,        // initialise remote unit
-    ConnectQuery = 255,    // connect-time query: its frames are handled without log lines
-};
-
 struct EngineState {
     // The active link; also the link type byte of every frame the station sends.
     rm::CommStyle CommStyle = CommNetwork;
 
+    // Set by the command buttons (and by the connect-time query itself), reset when an answer,
+    // a rejected answer or the answer time-out ends the wait.
     PendingCommand pending = PendingCommand::None;
 
     // Set while the automatic answer to a report is being sent: the send paths then log

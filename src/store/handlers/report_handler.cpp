@@ -1,0 +1,224 @@
+#include "store/handlers/report_handler.h"
+
+#include "protocol/enumerations.h"
+#include "protocol/frame.h"
+#include "store/alarm_summary.h"
+#include "store/database.h"
+#include "store/handlers/auto_response.h"
+#include "store/handlers/handler_support.h"
+#include "store/param_statements.h"
+#include "store/report_log.h"
+#include "store/store_keys.h"
+#include "store/store_schema.h"
+#include "store/transaction.h"
+#include "store/unit_statements.h"
+
+#include <QList>
+
+namespace rm {
+
+namespace {
+
+using namespace handler_support;
+
+constexpr std::uint8_t AlarmReportKind = 1;
+constexpr std::uint16_t ReportKindCode = 0x0141;
+// Alarm objects follow the 4-byte kind object.
+constexpr qsizetype FirstAlarmObject = 18;
+
+// What one report row records.
+struct RowRequest {
+    std::uint8_t kind = 0;
+    std::uint16_t code = ReportKindCode;
+    QString status;
+    bool alarmObject = false;   // an alarm item: its value, alarm column and name are kept too
+};
+
+class ReportHandling {
+public:
+    ReportHandling(Database &database, QByteArrayView frame, const HandlerContext &context,
+                   HandlerEffects &effects, const FrameHeader &header)
+        : m_database(database), m_frame(frame), m_context(context), m_effects(effects),
+          m_unit(UnitKey::of(header.siteNumber, header.deviceNumber)), m_deviceNumber(header.deviceNumber),
+          m_currentSite(isCurrentSite(m_unit, context))
+    {
+    }
+
+    HandlerResult run();
+
+private:
+    bool alarmReport(const QList<qsizetype> &objects);
+    void reportRow(const RowRequest &request);
+    std::optional<DbError> writeRow(const RowRequest &request);
+    void remember(const DbError &error)
+    {
+        if (!m_result.databaseError)
+            m_result.databaseError = error;
+    }
+
+    Database &m_database;
+    QByteArrayView m_frame;
+    const HandlerContext &m_context;
+    HandlerEffects &m_effects;
+    UnitKey m_unit;
+    std::uint8_t m_deviceNumber;
+    bool m_currentSite;
+    HandlerResult m_result;
+};
+
+HandlerResult ReportHandling::run()
+{
+    const std::uint8_t kind = reportKind(m_frame);
+    QByteArrayView echoed;
+
+    if (kind == AlarmReportKind) {
+        // The alarm objects, by their length bytes, inside the object list only: a length byte
+        // below 3 or one that runs past the CRC ends them.
+        const qsizetype objectsEnd = m_frame.size() - 3;
+        QList<qsizetype> objects;
+        qsizetype position = FirstAlarmObject;
+        while (position < objectsEnd) {
+            const std::uint8_t length = byteAt(m_frame, position);
+            if (length < 3 || position + length > objectsEnd)
+                break;
+            objects.append(position);
+            position += length;
+        }
+        if (objects.size() > MaxObjectsPerFrame)
+            return HandlerResult{false, std::nullopt, std::nullopt};
+        if (!objects.isEmpty())
+            echoed = m_frame.sliced(FirstAlarmObject, position - FirstAlarmObject);
+        alarmReport(objects);
+    } else {
+        reportRow(RowRequest{kind, ReportKindCode, QString(SuccessfullyText), false});
+    }
+
+    // Answered only while no command of the station awaits its own answer.
+    if (m_context.pending == PendingCommand::None)
+        m_result.autoResponse = buildAutoResponse(m_frame, m_context.commStyle, echoed);
+    return m_result;
+}
+
+bool ReportHandling::alarmReport(const QList<qsizetype> &objects)
+{
+    if (objects.isEmpty()) {
+        // An alarm report without alarm objects is recorded as one row without an alarm item;
+        // the unit's alarm values stay as they were.
+        reportRow(RowRequest{AlarmReportKind, ReportKindCode, QString(), false});
+        m_effects.refreshAlarmReportPage();
+        return true;
+    }
+
+    // The report replaces every alarm value of the unit: all are emptied first.
+    {
+        Transaction scope(m_database);
+        auto cleared = clearAlarmQueryValues(m_database, m_unit);
+        if (!cleared)
+            remember(cleared.error());
+        else if (auto error = scope.commit())
+            remember(*error);
+    }
+
+    const QStringList &statusItems = EnumItems(EnumList::CB_AlarmStatus0);
+    std::optional<std::uint16_t> lastCode;
+    for (const qsizetype position : objects) {
+        const std::uint8_t length = byteAt(m_frame, position);
+        // The full 16 bits of the code: an alarm report carries no object error code.
+        const std::uint16_t code = le16(m_frame, position + 1);
+        if (!isAlarmStatusCode(code) || length < 4)
+            continue;   // not an alarm object: stepped over by its length byte
+        const std::uint8_t status = byteAt(m_frame, position + 3);
+        const QString text = status < statusItems.size() ? statusItems.at(status) : statusItems.at(0);
+        reportRow(RowRequest{AlarmReportKind, code, text, true});
+        lastCode = code;
+    }
+
+    m_effects.refreshAlarmReportPage();
+    if (m_currentSite && m_context.currentPage == 3)
+        m_effects.refreshParameterPage(3, lastCode);
+
+    auto summary = updateAlarmSummary(m_database, m_unit);
+    if (!summary) {
+        remember(summary.error());
+        return false;
+    }
+    if (summary.value()) {
+        m_effects.refreshGrid();
+        if (m_currentSite)
+            m_effects.setTreeNodeImage(m_deviceNumber, *summary.value() == AlarmText);
+    }
+    return true;
+}
+
+// One report row and, for an alarm item, the unit's value and alarm column of that alarm, all
+// in one savepoint: a database error discards the row, and the report goes on with the next.
+void ReportHandling::reportRow(const RowRequest &request)
+{
+    Transaction scope(m_database);
+    if (!scope.isActive())
+        return;
+    if (writeRow(request))
+        return;   // rolled back as the scope ends
+    (void)scope.commit();
+}
+
+std::optional<DbError> ReportHandling::writeRow(const RowRequest &request)
+{
+    if (request.alarmObject) {
+        if (auto stored = setQueryValue(m_database, m_unit, request.code, request.status); !stored)
+            return stored.error();
+    }
+
+    auto unitRow = findUnit(m_database, m_unit);
+    if (!unitRow)
+        return unitRow.error();
+
+    ReportRecord record;
+    if (unitRow.value()) {
+        record.devName = unitRow.value()->text(u"DevName");
+        record.devNum = unitRow.value()->text(u"DevNum");
+        record.subDevNum = unitRow.value()->text(u"SubDevNum");
+    }
+    if (request.alarmObject) {
+        auto param = findParam(m_database, m_unit, request.code);
+        if (!param)
+            return param.error();
+        if (param.value())
+            record.alarmItem = param.value()->text(u"ParamName");
+        if (unitRow.value() && alarmColumnName(request.code)) {
+            if (auto written = setAlarmColumn(m_database, m_unit, request.code, request.status); !written)
+                return written.error();
+        }
+    }
+    record.reportItem = reportItemText(request.kind);
+    record.alarmStatus = request.status;
+    record.reportTime = m_context.now;
+    if (auto inserted = insertReport(m_database, record); !inserted)
+        return inserted.error();
+    return std::nullopt;
+}
+
+} // namespace
+
+QString reportItemText(std::uint8_t kind)
+{
+    switch (kind) {
+    case 1: return QStringLiteral("Alarm reporting");
+    case 2: return QStringLiteral("site reported");
+    case 3: return QStringLiteral("Inspection report");
+    case 4: return QStringLiteral("Fault repair report");
+    case 5: return QStringLiteral("Configuration change report");
+    default: return {};
+    }
+}
+
+HandlerResult handleReport(Database &database, QByteArrayView frame, const HandlerContext &context,
+                           HandlerEffects &effects)
+{
+    const auto header = ReadFrameHeader(frame);
+    if (!header)
+        return HandlerResult{false, std::nullopt, std::nullopt};
+    return ReportHandling(database, frame, context, effects, *header).run();
+}
+
+} // namespace rm
