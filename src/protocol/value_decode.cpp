@@ -49,7 +49,7 @@ std::optional<Row> rowFor(std::uint16_t code)
     if (in(code, 0x0004, 0x0005) || in(code, 0x0007, 0x0008) || code == 0x000A || in(code, 0x0111, 0x0115)
         || code == 0x0120)
         return Row{Rule::Text20, 20};
-    if (code == 0x0006 || code == 0x000B || in(code, 0x0440, 0x0447) || code == 0x0A07
+    if (code == 0x0006 || code == 0x000B || in(code, 0x0440, 0x0447) || code == 0x0A02 || code == 0x0A07
         || in(code, 0x0AB6, 0x0ABB) || code == 0x0B21 || code == 0x0BE4)
         return Row{Rule::Unsigned8, 1};
     if (code == 0x0101)

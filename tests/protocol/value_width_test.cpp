@@ -38,13 +38,6 @@ std::vector<TemplateCode> templateCodes()
     return codes;
 }
 
-// Codes of the templates that the decoding table does not list: their answers are walked by
-// their own length byte and decode to an empty text. Kept explicit so that a new one is noticed.
-bool undecodedTemplateCode(std::uint16_t code)
-{
-    return code == 0x0A02;   // authentication switch
-}
-
 TEST(ValueWidth, TemplateTypesMatchDecodingTable)
 {
     const auto codes = templateCodes();
@@ -53,10 +46,6 @@ TEST(ValueWidth, TemplateTypesMatchDecodingTable)
         SCOPED_TRACE(QStringLiteral("code %1 type %2").arg(t.code, 4, 16, QLatin1Char('0')).arg(t.dataType).toStdString());
         const int typeWidth = DataTypeWidth(t.dataType);
         EXPECT_GT(typeWidth, 0);
-        if (undecodedTemplateCode(t.code)) {
-            EXPECT_FALSE(DecodedContentWidth(t.code).has_value());
-            continue;
-        }
         ASSERT_TRUE(DecodedContentWidth(t.code).has_value());
         EXPECT_EQ(*DecodedContentWidth(t.code), typeWidth);
         EXPECT_EQ(QueryContentWidth(t.code, t.dataType), typeWidth);
