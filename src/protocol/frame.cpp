@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace rm {
 
@@ -12,42 +13,52 @@ namespace {
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
-// CRC-16/XMODEM table, computed at compile time from the bitwise rule of Part 1.1 (polynomial
-// 0x1021, most significant bit first). Entry b is the bitwise CRC step of (b << 8), so the
-// table-driven loop gives exactly the bitwise result; the tests compare both.
-constexpr std::array<std::uint16_t, 256> makeCrcTable()
+// CRC-16/XMODEM tables, computed at compile time from the bitwise rule of Part 1.1 (polynomial
+// 0x1021, most significant bit first, register starting at 0). CrcTables[0][b] is the bitwise CRC
+// step of (b << 8): the classic 256-entry table. CrcTables[m][b] is the register after byte b and
+// m zero bytes, which lets the loop take 8 bytes per step ("slicing by 8"): the CRC is linear, so
+// the register after 8 bytes is the XOR of each byte's contribution, with the old register folded
+// into the first two bytes. Same results as the bitwise rule; the tests compare both.
+constexpr int CrcSlices = 8;
+using CrcTableSet = std::array<std::array<std::uint16_t, 256>, CrcSlices>;
+constexpr CrcTableSet makeCrcTables()
 {
-    std::array<std::uint16_t, 256> table{};
+    CrcTableSet t{};
     for (unsigned b = 0; b < 256; ++b) {
         unsigned crc = b << 8;
         for (int k = 0; k < 8; ++k)
             crc = (crc & 0x8000U) ? ((crc << 1) ^ 0x1021U) & 0xFFFFU : (crc << 1) & 0xFFFFU;
-        table[b] = static_cast<std::uint16_t>(crc);
+        t[0][b] = static_cast<std::uint16_t>(crc);
     }
-    return table;
+    for (int m = 1; m < CrcSlices; ++m)
+        for (unsigned b = 0; b < 256; ++b) {
+            const unsigned prev = t[m - 1][b];
+            t[m][b] = static_cast<std::uint16_t>(((prev << 8) ^ t[0][prev >> 8]) & 0xFFFFU);
+        }
+    return t;
 }
-constexpr auto CrcTable = makeCrcTable();
-static_assert(CrcTable[1] == 0x1021);
+constexpr CrcTableSet CrcTables = makeCrcTables();
+static_assert(CrcTables[0][1] == 0x1021);
 
-void writeHex(QChar *out, const unsigned char *bytes, qsizetype count)
+// Two UTF-16 hexadecimal digits per byte value, for the log text.
+constexpr std::array<char16_t, 512> makeHexPairs()
 {
-    for (qsizetype k = 0; k < count; ++k) {
-        out[2 * k] = QLatin1Char(HexDigits[bytes[k] >> 4]);
-        out[2 * k + 1] = QLatin1Char(HexDigits[bytes[k] & 0x0F]);
+    std::array<char16_t, 512> pairs{};
+    for (unsigned b = 0; b < 256; ++b) {
+        pairs[2 * b] = static_cast<char16_t>(HexDigits[b >> 4]);
+        pairs[2 * b + 1] = static_cast<char16_t>(HexDigits[b & 0x0F]);
     }
+    return pairs;
 }
+constexpr auto HexPairs = makeHexPairs();
 
-} // namespace
-
-void BuildFrameHeader(std::uint8_t commandCode, std::uint8_t linkType, std::uint32_t siteNumber,
-                      std::uint8_t deviceNumber, std::uint16_t packetCounter, QByteArray &frame)
+// Offsets 1..13 of a frame (Part 1.1, BuildFrameHeader).
+void writeHeader(char *f, std::uint8_t commandCode, std::uint8_t linkType, std::uint32_t siteNumber,
+                 std::uint8_t deviceNumber, std::uint16_t packetCounter)
 {
-    if (frame.size() < ObjectsOffset + 1)
-        frame.append(ObjectsOffset + 1 - frame.size(), '\0');
     const bool reportAnswer = commandCode == CmdReport;
     // The packet number is the counter + 1, modulo 2^16 (a counter of 0xFFFF gives 0).
     const auto packet = static_cast<std::uint16_t>(packetCounter + 1U);
-    char *f = frame.data();
     f[1] = static_cast<char>(linkType);
     f[2] = 1;
     f[3] = static_cast<char>(siteNumber & 0xFF);
@@ -61,15 +72,31 @@ void BuildFrameHeader(std::uint8_t commandCode, std::uint8_t linkType, std::uint
     f[11] = 1;
     f[12] = static_cast<char>(commandCode);
     f[13] = static_cast<char>(reportAnswer ? 0x00 : 0xFF);
+}
+
+} // namespace
+
+void BuildFrameHeader(std::uint8_t commandCode, std::uint8_t linkType, std::uint32_t siteNumber,
+                      std::uint8_t deviceNumber, std::uint16_t packetCounter, QByteArray &frame)
+{
+    if (frame.size() < ObjectsOffset + 1)
+        frame.append(ObjectsOffset + 1 - frame.size(), '\0');
+    char *f = frame.data();
+    writeHeader(f, commandCode, linkType, siteNumber, deviceNumber, packetCounter);
     f[14] = 0;
 }
 
 std::uint16_t FrameCrc16Continue(std::uint16_t crc, QByteArrayView bytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    qsizetype n = bytes.size();
+    const auto &t = CrcTables;
     unsigned c = crc;
-    for (qsizetype k = 0, n = bytes.size(); k < n; ++k)
-        c = ((c << 8) ^ CrcTable[((c >> 8) ^ p[k]) & 0xFFU]) & 0xFFFFU;
+    for (; n >= 8; n -= 8, p += 8)
+        c = t[7][p[0] ^ (c >> 8)] ^ t[6][p[1] ^ (c & 0xFFU)] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]]
+            ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    for (; n > 0; --n, ++p)
+        c = ((c << 8) ^ t[0][((c >> 8) ^ *p) & 0xFFU]) & 0xFFFFU;
     return static_cast<std::uint16_t>(c);
 }
 
@@ -81,15 +108,16 @@ std::uint16_t FrameCrc16(QByteArrayView bytes)
 QByteArray BuildRawFrame(std::uint8_t commandCode, std::uint8_t linkType, std::uint32_t siteNumber,
                          std::uint8_t deviceNumber, std::uint16_t packetCounter, QByteArrayView objects)
 {
-    QByteArray raw;
-    raw.reserve(16 + objects.size() + 1); // room for an end flag, should a caller append one
-    BuildFrameHeader(commandCode, linkType, siteNumber, deviceNumber, packetCounter, raw);
-    raw[0] = static_cast<char>(FrameFlag);
-    raw.truncate(ObjectsOffset);
-    raw.append(objects.data(), objects.size());
-    const std::uint16_t crc = FrameCrc16(QByteArrayView(raw).sliced(1));
-    raw.append(static_cast<char>(crc & 0xFF));
-    raw.append(static_cast<char>(crc >> 8));
+    const qsizetype n = objects.size();
+    QByteArray raw(16 + n, Qt::Uninitialized);
+    char *f = raw.data();
+    f[0] = static_cast<char>(FrameFlag);
+    writeHeader(f, commandCode, linkType, siteNumber, deviceNumber, packetCounter);
+    if (n > 0)
+        std::memcpy(f + ObjectsOffset, objects.data(), std::size_t(n));
+    const std::uint16_t crc = FrameCrc16(QByteArrayView(f + 1, HeaderBytes + n));
+    f[14 + n] = static_cast<char>(crc & 0xFF);
+    f[15 + n] = static_cast<char>(crc >> 8);
     return raw;
 }
 
@@ -136,14 +164,25 @@ qsizetype UnescapeInto(QByteArrayView between, char *out)
     const auto *in = reinterpret_cast<const unsigned char *>(between.data());
     const qsizetype n = between.size();
     qsizetype w = 0;
-    for (qsizetype k = 0; k < n; ++k) {
-        const unsigned char b = in[k];
-        if (b == EscapeLead && k + 1 < n && (in[k + 1] == 0x5D || in[k + 1] == 0x7D)) {
+    qsizetype k = 0;
+    while (k < n) {
+        // Copy the run up to the next 0x5E as it is.
+        const void *lead = std::memchr(in + k, EscapeLead, std::size_t(n - k));
+        const qsizetype run = lead ? static_cast<const unsigned char *>(lead) - (in + k) : n - k;
+        if (run > 0)
+            std::memcpy(out + w, in + k, std::size_t(run));
+        w += run;
+        k += run;
+        if (k >= n)
+            break;
+        // in[k] is 0x5E: 5E 5D gives 5E, 5E 7D gives 7E; a 0x5E followed by anything else (or
+        // last) is copied unchanged and the next byte read normally.
+        if (k + 1 < n && (in[k + 1] == 0x5D || in[k + 1] == 0x7D)) {
             out[w++] = static_cast<char>(in[k + 1] == 0x5D ? EscapeLead : FrameFlag);
-            ++k;
+            k += 2;
         } else {
-            // Also a 0x5E followed by anything else, or last: copied, the next byte read normally.
-            out[w++] = static_cast<char>(b);
+            out[w++] = static_cast<char>(EscapeLead);
+            k += 1;
         }
     }
     return w;
@@ -184,7 +223,10 @@ std::optional<qsizetype> HexPairsToBytes(QByteArrayView text, qsizetype textStar
 QString BytesToHex(QByteArrayView bytes)
 {
     QString text(2 * bytes.size(), Qt::Uninitialized);
-    writeHex(text.data(), reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+    auto *out = reinterpret_cast<char16_t *>(text.data());
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    for (qsizetype k = 0, n = bytes.size(); k < n; ++k)
+        std::memcpy(out + 2 * k, &HexPairs[2 * std::size_t(in[k])], 2 * sizeof(char16_t));
     return text;
 }
 

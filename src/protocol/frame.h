@@ -36,7 +36,8 @@ enum CommandCode : std::uint8_t { CmdReport = 1, CmdQuery = 2, CmdSet = 3 };
 
 // Writes offsets 1..14 of `frame` (growing it to at least 15 bytes): link type, 1, site number,
 // device number, packet counter + 1, 0x80 (0x00 for a report answer), 1, command code,
-// 0xFF (0x00 for a report answer) and a 0 at offset 14. Offset 0 is left alone.
+// 0xFF (0x00 for a report answer) and a 0 at offset 14. Offset 0 is left alone. The packet
+// number wraps: a counter of 0xFFFF gives packet number 0.
 void BuildFrameHeader(std::uint8_t commandCode, std::uint8_t linkType, std::uint32_t siteNumber,
                       std::uint8_t deviceNumber, std::uint16_t packetCounter, QByteArray &frame);
 
@@ -52,9 +53,12 @@ QByteArray BuildRawFrame(std::uint8_t commandCode, std::uint8_t linkType, std::u
                          std::uint8_t deviceNumber, std::uint16_t packetCounter, QByteArrayView objects);
 
 // Appends one monitoring object: length (3 + content), code low byte, code high byte, content.
+// All 16 bits of `code` are written (an answer's error code too). The length byte cannot describe
+// more than 252 content bytes: longer content is cut there (no object of the protocol comes near).
 void AppendObject(QByteArray &objects, std::uint16_t code, QByteArrayView content);
 
 // Reads raw[1 .. count] (header through CRC high byte) and returns 0x7E, the escaped bytes, 0x7E.
+// A count beyond the bytes given is cut to them.
 QByteArray EscapeFrame(QByteArrayView raw, qsizetype count);
 
 // Unescapes the bytes strictly between two flags; returns 0x7E + unescaped bytes + 0x7E.
@@ -70,7 +74,9 @@ QString ByteToHexPair(std::uint8_t value);
 // Decodes `count` bytes from 2*count characters of `text` starting at `textStart` into
 // out[outStart ...], growing `out` as needed; returns outStart + count. A character below 'A'
 // counts as a decimal digit, any other as its code minus 0x37 (so lower case decodes wrong and
-// fails the CRC later). Returns std::nullopt when `text` holds fewer than 2*count characters.
+// fails the CRC later); each byte is (high * 16 + low) modulo 256. Returns std::nullopt, leaving
+// `out` alone, when `text` holds fewer than 2*count characters from textStart or an argument is
+// negative.
 std::optional<qsizetype> HexPairsToBytes(QByteArrayView text, qsizetype textStart, QByteArray &out,
                                          qsizetype outStart, qsizetype count);
 
@@ -86,10 +92,12 @@ QString BytesToHex(QByteArrayView bytes);
 
 // The SMS text form of a raw frame: "!" + hex of raw[1 .. count-2] + "!". `count` is the part's
 // header and objects plus 4, as the splitting hands it over (no Ctrl-Z: the modem link adds it).
+// A count beyond the bytes given is cut to them.
 QByteArray SmsTextForm(QByteArrayView raw, qsizetype count);
 
-// One short-message part: a raw frame (index 0 unused, header at 1..13, objects, CRC) and the
-// count the SMS send converts (header + objects + 4). `last` marks the final part.
+// One short-message part: a raw frame exactly as BuildRawFrame gives it (0x7E at index 0, header at
+// 1..13, objects, CRC; raw.size() == count - 1) and the count the SMS send converts (header +
+// objects + 4). `last` marks the final part (the SMS link sets LastSmsPart before handing it over).
 struct SmsPart {
     QByteArray raw;
     qsizetype count = 0;
@@ -98,10 +106,19 @@ struct SmsPart {
 
 // The cutting rule of the SMS link: `raw` holds header and objects at raw[1 .. payloadLength]
 // (payloadLength = 13 + n). Returns the parts in order; each is a complete frame with the same
-// header, a run of whole objects and its own CRC.
+// header, a run of whole objects and its own CRC. With objects of at most 54 bytes every part
+// holds at most 67 bytes of header and objects (140 characters of text).
+// Malformed input (sms_split.cpp has the details): a payload length beyond the bytes given is cut
+// to them, below 13 there are no parts; a length byte 0 or an object running past the payload ends
+// the walk at the payload's end (the rest goes in the current part); an object over 54 bytes is
+// not cut, its part runs to the end of the frame.
+// Left to the implementer (Part 1.1), decided: the wait between parts is the SMS link's, as an
+// asynchronous state machine: part k+1 is handed to the modem when the modem has confirmed part k
+// or after 8 s (8 ticks of 1000 ms) without confirmation, whichever comes first; parts go in order
+// and frames arriving meanwhile are handled.
 QList<SmsPart> SplitSmsParts(QByteArrayView raw, qsizetype payloadLength);
 
-// Read-only view of a decoded frame (flags included) with bounds-checked accessors.
+// The header fields of a decoded frame (flags included).
 struct FrameHeader {
     std::uint8_t linkType = 0;
     std::uint32_t siteNumber = 0;
@@ -126,7 +143,11 @@ struct MonitorObject {
 // Walks the objects of a decoded frame from offset 14 up to the CRC (frame end minus 3 bytes).
 // The objects' contents point into `decodedFrame`: keep it alive while the walk is used.
 // The walk ends at a length byte below 3 or an object that would run past the CRC; it never
-// reads outside the frame. `truncated` tells whether the walk stopped early for such a reason.
+// reads outside the frame. `truncated` tells whether the walk stopped early for such a reason
+// (also set, with no objects, for a frame shorter than MinFrameBytes).
+// Left to the implementer (Part 1.4), decided: the object error texts of an answer ("0x", the
+// code as 4 upper-case digits and the text of `errorCode`) are shown, joined, as one log line
+// after the frame's " receive data:" line; the response handler (Part 2.2) builds and logs them.
 struct ObjectWalk {
     QList<MonitorObject> objects;
     bool truncated = false;
