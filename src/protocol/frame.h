@@ -145,9 +145,9 @@ struct MonitorObject {
 // The walk ends at a length byte below 3 or an object that would run past the CRC; it never
 // reads outside the frame. `truncated` tells whether the walk stopped early for such a reason
 // (also set, with no objects, for a frame shorter than MinFrameBytes).
-// Left to the implementer (Part 1.4), decided: the object error texts of an answer ("0x", the
-// code as 4 upper-case digits and the text of `errorCode`) are shown, joined, as one log line
-// after the frame's " receive data:" line; the response handler (Part 2.2) builds and logs them.
+// Left to the implementer (Part 1.4): where the object error texts ("0x", the code as 4 upper-case
+// digits, the text of `errorCode`) are shown is decided by the response handler, which logs each
+// non-empty one as a line of the log (src/store/handlers/response_handler.cpp).
 struct ObjectWalk {
     QList<MonitorObject> objects;
     bool truncated = false;
