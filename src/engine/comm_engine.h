@@ -21,6 +21,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -132,34 +133,45 @@ Q_SIGNALS:
     void frameSent();
 
 private:
+    friend class EngineHandlerEffects;
+
+    // Where the automatic answer to a report goes: taken when the report arrived, so that events
+    // run before the answer is sent cannot redirect it.
+    struct ReplyTarget {
+        QString smsNumber;     // sender of the short message (SMS link)
+        QString tcpPeer;       // peer whose connection carried the report (TCP)
+        QString udpPeer;       // sender of the datagram (UDP)
+        quint16 udpPort = 0;
+    };
+
     // Builders' shared steps.
     bool refuseReadOnlyUser();
     bool sendCommand(std::uint8_t commandCode, std::uint8_t deviceNumber, QByteArrayView objects);
-    bool sendRawFrame(const QByteArray &raw, const QString &smsDestination);
+    bool sendRawFrame(const QByteArray &raw);
+    void showSetListFailure(int result);
     bool showBuilderError(const QString &text);
 
-    // Send paths.
-    bool sendOnPort(QByteArrayView bytes);
-    bool sendSmsPart(const SmsPart &part, const QString &destination);
-    bool splitAndSendSms(const QByteArray &raw, const QString &destination);
-    bool sendNetwork(QByteArrayView wire);
-    void sendAutoResponse(const QByteArray &raw);
-    void commonSendStart();
+    // Send paths. `raw` frames hold [0] start flag, header, objects and CRC, no end flag.
+    bool commonSendStart();
     void commonSendEnd(const QString &hexText);
+    bool sendOnPort(QByteArrayView wire);
+    bool splitAndSendSms(const QByteArray &raw, const QString &destination);
+    bool sendSmsPart(const SmsPart &part, const QString &destination);
+    bool sendNetwork(QByteArrayView wire);
+    void sendAutoResponse(const QByteArray &raw, const ReplyTarget &target);
+    QString notConnectedText() const;
 
     // Reception steps.
+    ReplyTarget replyTarget() const;
     void failurePath(std::uint8_t linkType, const std::optional<QString> &responseFlagText);
     void endAnswerWait();
-    bool networkBookkeeping(std::uint32_t siteNumber, std::uint8_t deviceNumber);
 
-    // Answer timer (Timer1) of the serial and network links.
-    void onAnswerTick();
+    // Answer wait (Timer1) of the serial and network links.
     void startAnswerWait();
-
-    // Connection marks of the site rows of a peer address (empty: all rows).
-    void markConnectStatus(const QString &ip, QLatin1StringView status);
+    void onAnswerTick();
 
     QString stamp() const;
+    QDateTime now() const;
     void logStamped(const QString &tag, const QString &text);
     void showError(const QString &text);
 

@@ -74,9 +74,9 @@ public:
     // New CurDevIP / CurDevPort of the current site (also shown in the site editor).
     virtual void setCurrentDeviceAddress(const QString &ip) = 0;
     virtual void setCurrentDevicePort(const QString &port) = 0;
-    // The remote units of the current site were initialised: the new OpCount; the engine clears
-    // the remote-unit creation flag and opens the site again.
-    virtual void remoteUnitsInitialised(const std::array<quint8, 4> &opCount) = 0;
+    // The answer to a remote-unit initialisation was handled: the engine clears the remote-unit
+    // creation flag and, given the new OpCount (the units are stored), opens the site again.
+    virtual void remoteUnitsInitialised(const std::optional<std::array<quint8, 4>> &opCount) = 0;
 
     // ---- the network link's peer table -------------------------------------------------------
     virtual bool peerRegistered(const QString &ip) const = 0;

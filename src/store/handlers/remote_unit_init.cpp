@@ -86,6 +86,7 @@ std::optional<DbError> initialiseRemoteUnits(Database &database, QByteArrayView 
                                              const HandlerContext &context, HandlerEffects &effects)
 {
     std::optional<DbError> error;
+    std::optional<std::array<quint8, 4>> initialised;
     const qsizetype length = object.isEmpty() ? 0 : std::min<qsizetype>(byteAt(object, 0), object.size());
     const QByteArrayView content = length > ObjectHead ? object.sliced(ObjectHead, length - ObjectHead)
                                                        : QByteArrayView();
@@ -100,8 +101,9 @@ std::optional<DbError> initialiseRemoteUnits(Database &database, QByteArrayView 
         }
         error = replaceRemoteUnits(database, counts, context);
         if (!error)
-            effects.remoteUnitsInitialised(counts);
+            initialised = counts;
     }
+    effects.remoteUnitsInitialised(initialised);
     effects.stopAnswerTimer();
     effects.setPendingCommand(PendingCommand::None);
     return error;

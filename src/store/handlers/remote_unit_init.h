@@ -17,8 +17,9 @@ namespace rm {
 class Database;
 
 // `object` starts at the object's length byte and ends with the object list. Resets the answer
-// wait (timer stopped, no command pending) in every case; on success asks the engine to take
-// the new counts and open the site again. Gives the error that undid the initialisation.
+// wait (timer stopped, no command pending) and ends the remote-unit creation in every case; on
+// success hands the engine the new counts so that it opens the site again. Gives the error that
+// undid the initialisation.
 std::optional<DbError> initialiseRemoteUnits(Database &database, QByteArrayView object,
                                              const HandlerContext &context, HandlerEffects &effects);
 
