@@ -93,8 +93,8 @@ std::uint16_t FrameCrc16Continue(std::uint16_t crc, QByteArrayView bytes)
     const auto &t = CrcTables;
     unsigned c = crc;
     for (; n >= 8; n -= 8, p += 8)
-        c = t[7][p[0] ^ (c >> 8)] ^ t[6][p[1] ^ (c & 0xFFU)] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]]
-            ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+        c = t[7][p[0] ^ (c >> 8)] ^ t[6][p[1] ^ (c & 0xFFU)] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^
+            t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
     for (; n > 0; --n, ++p)
         c = ((c << 8) ^ t[0][((c >> 8) ^ *p) & 0xFFU]) & 0xFFFFU;
     return static_cast<std::uint16_t>(c);
@@ -208,8 +208,8 @@ QString ByteToHexPair(std::uint8_t value)
 std::optional<qsizetype> HexPairsToBytes(QByteArrayView text, qsizetype textStart, QByteArray &out,
                                          qsizetype outStart, qsizetype count)
 {
-    if (textStart < 0 || outStart < 0 || count < 0 || textStart > text.size()
-        || (text.size() - textStart) / 2 < count)
+    if (textStart < 0 || outStart < 0 || count < 0 || textStart > text.size() ||
+        (text.size() - textStart) / 2 < count)
         return std::nullopt;
     if (out.size() < outStart + count)
         out.append(outStart + count - out.size(), '\0');
@@ -253,8 +253,8 @@ std::optional<FrameHeader> ReadFrameHeader(QByteArrayView decodedFrame)
     const auto *f = reinterpret_cast<const unsigned char *>(decodedFrame.data());
     FrameHeader h;
     h.linkType = f[1];
-    h.siteNumber = std::uint32_t(f[3]) | std::uint32_t(f[4]) << 8 | std::uint32_t(f[5]) << 16
-                   | std::uint32_t(f[6]) << 24;
+    h.siteNumber = std::uint32_t(f[3]) | std::uint32_t(f[4]) << 8 | std::uint32_t(f[5]) << 16 |
+                   std::uint32_t(f[6]) << 24;
     h.deviceNumber = f[7];
     h.packetNumber = static_cast<std::uint16_t>(f[8] | f[9] << 8);
     h.interactionFlag = f[10];

@@ -21,12 +21,12 @@ namespace rm {
 inline constexpr std::uint8_t FrameFlag = 0x7E;
 inline constexpr std::uint8_t SmsFrameFlag = 0x21; // '!'
 inline constexpr std::uint8_t EscapeLead = 0x5E;
-inline constexpr int ObjectsOffset = 14;            // first object; also where a header-only frame's CRC goes
-inline constexpr int HeaderBytes = 13;              // offsets 1..13
-inline constexpr int MinFrameBytes = 17;            // flags, header and CRC with no object
-inline constexpr int MaxFrameBytes = 1024;          // decoded frame, both flags included
-inline constexpr int MaxSmsPayloadBytes = 67;       // header + objects of one short message
-inline constexpr int MaxSmsObjectBytes = 54;        // objects of one later short message part
+inline constexpr int ObjectsOffset = 14;      // first object; also where a header-only frame's CRC goes
+inline constexpr int HeaderBytes = 13;        // offsets 1..13
+inline constexpr int MinFrameBytes = 17;      // flags, header and CRC with no object
+inline constexpr int MaxFrameBytes = 1024;    // decoded frame, both flags included
+inline constexpr int MaxSmsPayloadBytes = 67; // header + objects of one short message
+inline constexpr int MaxSmsObjectBytes = 54;  // objects of one later short message part
 inline constexpr int MaxObjectsPerFrame = 233;
 
 // The link type byte of a frame is the station's CommStyle.
@@ -49,6 +49,8 @@ std::uint16_t FrameCrc16Continue(std::uint16_t crc, QByteArrayView bytes);
 // A raw frame from header and objects: [0] = 0x7E, header at 1..13, objects from 14, CRC after
 // them (low byte first). No end flag: raw.size() == 16 + objects.size(). This is the form the
 // escaping and the SMS splitting take.
+// Objects beyond MaxFrameBytes - 17 = 1007 bytes give a frame no receiver can take (1024 bytes at
+// most); the command builders stay below.
 QByteArray BuildRawFrame(std::uint8_t commandCode, std::uint8_t linkType, std::uint32_t siteNumber,
                          std::uint8_t deviceNumber, std::uint16_t packetCounter, QByteArrayView objects);
 
@@ -98,7 +100,8 @@ QByteArray SmsTextForm(QByteArrayView raw, qsizetype count);
 // One short-message part: a raw frame exactly as BuildRawFrame gives it (0x7E at index 0, header at
 // 1..13, objects, CRC; raw.size() == count - 1) and the count the SMS send converts (header +
 // objects + 4). `last` marks the final part (the SMS link sets LastSmsPart before handing it over).
-struct SmsPart {
+struct SmsPart
+{
     QByteArray raw;
     qsizetype count = 0;
     bool last = false;
@@ -119,7 +122,8 @@ struct SmsPart {
 QList<SmsPart> SplitSmsParts(QByteArrayView raw, qsizetype payloadLength);
 
 // The header fields of a decoded frame (flags included).
-struct FrameHeader {
+struct FrameHeader
+{
     std::uint8_t linkType = 0;
     std::uint32_t siteNumber = 0;
     std::uint8_t deviceNumber = 0;
@@ -132,12 +136,13 @@ struct FrameHeader {
 std::optional<FrameHeader> ReadFrameHeader(QByteArrayView decodedFrame);
 
 // One monitoring object of a decoded frame.
-struct MonitorObject {
-    qsizetype offset = 0;         // offset of the length byte in the frame
-    std::uint8_t length = 0;      // L, counts itself and the code
-    std::uint16_t code = 0;       // low 12 bits of the code field
-    std::uint8_t errorCode = 0;   // top 4 bits of the code's second byte (answers only)
-    QByteArrayView content;       // L - 3 bytes: a view into the frame walked, valid while it lives
+struct MonitorObject
+{
+    qsizetype offset = 0;       // offset of the length byte in the frame
+    std::uint8_t length = 0;    // L, counts itself and the code
+    std::uint16_t code = 0;     // low 12 bits of the code field
+    std::uint8_t errorCode = 0; // top 4 bits of the code's second byte (answers only)
+    QByteArrayView content;     // L - 3 bytes: a view into the frame walked, valid while it lives
 };
 
 // Walks the objects of a decoded frame from offset 14 up to the CRC (frame end minus 3 bytes).
@@ -148,7 +153,8 @@ struct MonitorObject {
 // Left to the implementer (Part 1.4): where the object error texts ("0x", the code as 4 upper-case
 // digits, the text of `errorCode`) are shown is decided by the response handler, which logs each
 // non-empty one as a line of the log (src/store/handlers/response_handler.cpp).
-struct ObjectWalk {
+struct ObjectWalk
+{
     QList<MonitorObject> objects;
     bool truncated = false;
 };

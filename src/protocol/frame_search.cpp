@@ -80,10 +80,10 @@ SearchResult SearchBinaryFrame(QByteArrayView chunk)
     std::array<char, MaxFrameBytes> decoded;
     char *body = decoded.data() + 1;
     qsizetype bodyLength = 0;
-    qsizetype nextIn = i + 1;     // next chunk byte to unescape
-    qsizetype crcLength = 0;      // body bytes covered by `crc`
+    qsizetype nextIn = i + 1; // next chunk byte to unescape
+    qsizetype crcLength = 0;  // body bytes covered by `crc`
     std::uint16_t crc = 0;
-    qsizetype lastEnd = -1;       // end flag of the last decoded candidate
+    qsizetype lastEnd = -1; // end flag of the last decoded candidate
 
     // Step 2: every later flag j closes a candidate i..j.
     for (const unsigned char *flag = findByte(start + 1, chunkEnd, FrameFlag); flag;

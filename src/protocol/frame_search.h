@@ -9,9 +9,9 @@
 namespace rm {
 
 enum class SearchOutcome {
-    Found,          // a candidate with a matching CRC; `frame` holds it
-    NoMatch,        // the chunk ended on a flag after at least one decoded candidate, none matched
-    Failure,        // no usable candidate at all (no log line is written for this)
+    Found,   // a candidate with a matching CRC; `frame` holds it
+    NoMatch, // the chunk ended on a flag after at least one decoded candidate, none matched
+    Failure, // no usable candidate at all (no log line is written for this)
 };
 
 // Candidates the searches look at (Part 1.4, Search): a binary candidate is the bytes from the
@@ -22,7 +22,8 @@ inline constexpr int MaxCandidateBetweenBytes = 1022;
 // An SMS response shorter than this never yields a frame; its "!" scan starts at this index.
 inline constexpr int SmsScanStart = 50;
 
-struct SearchResult {
+struct SearchResult
+{
     SearchOutcome outcome = SearchOutcome::Failure;
     // Found and NoMatch: the last candidate as received, hex digits (binary) or the characters
     // (SMS), and the last decoded candidate, flags included (0x7E or '!' at both ends); a Found

@@ -177,7 +177,8 @@ QByteArray frameAround(const QByteArray &objectBytes)
 TEST(FrameCodec, walk_stopsInsideTheFrame)
 {
     // Well formed: two objects, nothing left over.
-    const QByteArray wellFormed = frameAround(QByteArray::fromHex("04020A01" "0310FB"));
+    const QByteArray wellFormed = frameAround(QByteArray::fromHex("04020A01"
+                                                                  "0310FB"));
     ObjectWalk w = WalkObjects(wellFormed);
     EXPECT_FALSE(w.truncated);
     ASSERT_EQ(w.objects.size(), 2);
@@ -191,11 +192,14 @@ TEST(FrameCodec, walk_stopsInsideTheFrame)
     EXPECT_TRUE(w.objects.isEmpty());
 
     // A length byte 0, 1 or 2 ends the walk (it would never advance past the object).
-    for (const char *bad : {"04020A01" "00020A", "01020A", "02020A01"}) {
+    for (const char *bad : {"04020A01"
+                            "00020A",
+                            "01020A", "02020A01"}) {
         w = WalkObjects(frameAround(QByteArray::fromHex(bad)));
         EXPECT_TRUE(w.truncated) << bad;
     }
-    w = WalkObjects(frameAround(QByteArray::fromHex("04020A01" "00020A")));
+    w = WalkObjects(frameAround(QByteArray::fromHex("04020A01"
+                                                    "00020A")));
     EXPECT_EQ(w.objects.size(), 1);
 
     // An object running into the CRC, or past the end of everything.
@@ -215,7 +219,8 @@ TEST(FrameCodec, walk_stopsInsideTheFrame)
 TEST(FrameCodec, split_malformedLengthsEndTheWalkAtTheFrameEnd)
 {
     // Length byte 0 in the middle: the rest goes as the last run of bytes, no endless loop.
-    QByteArray objects = QByteArray::fromHex("04020A01" "00020A0102");
+    QByteArray objects = QByteArray::fromHex("04020A01"
+                                             "00020A0102");
     QByteArray raw = BuildRawFrame(CmdSet, CommSms, 1, 0, 0, objects);
     QList<SmsPart> parts = SplitSmsParts(raw, 13 + objects.size());
     ASSERT_EQ(parts.size(), 1);
@@ -233,7 +238,8 @@ TEST(FrameCodec, split_malformedLengthsEndTheWalkAtTheFrameEnd)
     EXPECT_EQ(parts[0].raw.mid(14, 52) + parts[1].raw.mid(14, parts[1].raw.size() - 16), objects);
 
     // Lengths adding up beyond the payload: the walk stops at its end.
-    objects = QByteArray::fromHex("04020A01" "40020A01");
+    objects = QByteArray::fromHex("04020A01"
+                                  "40020A01");
     raw = BuildRawFrame(CmdSet, CommSms, 1, 0, 0, objects);
     parts = SplitSmsParts(raw, 13 + objects.size());
     ASSERT_EQ(parts.size(), 1);

@@ -14,7 +14,8 @@ using namespace rmtest;
 
 namespace {
 
-struct RandomFrame {
+struct RandomFrame
+{
     Header header;
     QByteArray objects;
     QByteArray raw;
@@ -28,7 +29,10 @@ RandomFrame randomFrame(std::mt19937 &rng, int maxObjects, int maxTotal)
     std::uniform_int_distribution<int> count(0, maxObjects);
     RandomFrame f;
     // Header fields drawn so that 0x7E and 0x5E turn up often.
-    const auto field = [&]() { const int s = small(rng); return s == 0 ? 0x7E : s == 1 ? 0x5E : byte(rng); };
+    const auto field = [&]() {
+        const int s = small(rng);
+        return s == 0 ? 0x7E : s == 1 ? 0x5E : byte(rng);
+    };
     f.header.link = static_cast<std::uint8_t>(field());
     f.header.site = small(rng) == 0 ? 0x7E5E7E5EU : site(rng);
     f.header.dev = static_cast<std::uint8_t>(field());
@@ -90,8 +94,9 @@ TEST(FrameProperty, smsTextInAReadResponseComesBackIdentical)
         SCOPED_TRACE(round);
         const RandomFrame f = randomFrame(rng, 12, 54);
         const QByteArray text = SmsTextForm(f.raw, f.raw.size() + 1);
-        const QByteArray response = "\r\n+CMGR: \"REC UNREAD\",\"+8613912345678\",,\"24/05/01,10:00:00+32\"\r\n"
-                                    + text + "\r\n\r\nOK\r\n";
+        const QByteArray response =
+            "\r\n+CMGR: \"REC UNREAD\",\"+8613912345678\",,\"24/05/01,10:00:00+32\"\r\n" + text +
+            "\r\n\r\nOK\r\n";
         const SearchResult r = SearchSmsFrame(response);
         ASSERT_EQ(r.outcome, SearchOutcome::Found);
         ASSERT_EQ(hex(r.frame), hex("!" + f.raw.mid(1) + "!"));
@@ -133,9 +138,9 @@ TEST(FrameProperty, splitPartsAreWholeFramesOfTheOriginal)
             ASSERT_EQ(bin.outcome, SearchOutcome::Found);
             const QByteArray text = SmsTextForm(part.raw, part.count);
             ASSERT_LE(text.size(), 140); // every object is at most 54 bytes here
-            ASSERT_EQ(SearchSmsFrame("+CMGR: \"REC READ\",\"1\"\r\n" + QByteArray(40, ' ') + text + "\r\n")
-                          .outcome,
-                      SearchOutcome::Found);
+            ASSERT_EQ(
+                SearchSmsFrame("+CMGR: \"REC READ\",\"1\"\r\n" + QByteArray(40, ' ') + text + "\r\n").outcome,
+                SearchOutcome::Found);
             // The header of the original.
             ASSERT_EQ(hex(part.raw.mid(1, 13)), hex(f.raw.mid(1, 13)));
             // Whole objects, in order.

@@ -22,7 +22,8 @@ namespace rmtest {
 
 // --- Vector file ------------------------------------------------------------------------------
 
-struct Vector {
+struct Vector
+{
     int line = 0;
     std::string kind;
     std::vector<std::string> fields; // after the kind, trimmed
@@ -99,14 +100,22 @@ inline QByteArray parseText(const std::string &field)
         if (ch == '\\' && k + 1 < field.size()) {
             const char e = field[++k];
             switch (e) {
-            case 'r': ch = '\r'; break;
-            case 'n': ch = '\n'; break;
-            case 't': ch = '\t'; break;
+            case 'r':
+                ch = '\r';
+                break;
+            case 'n':
+                ch = '\n';
+                break;
+            case 't':
+                ch = '\t';
+                break;
             case 'x':
                 ch = static_cast<char>(std::stoi(field.substr(k + 1, 2), nullptr, 16));
                 k += 2;
                 break;
-            default: ch = e; break;
+            default:
+                ch = e;
+                break;
             }
         }
         out.append(ch);
@@ -147,7 +156,8 @@ inline QByteArray parseObjects(const std::string &field)
     return out;
 }
 
-struct Header {
+struct Header
+{
     std::uint8_t link = 0;
     std::uint32_t site = 0;
     std::uint8_t dev = 0;
@@ -231,8 +241,8 @@ inline bool literalCrcMatch(const QByteArray &decoded)
     if (N < rm::MinFrameBytes) // our decision: never a frame below 17 bytes
         return false;
     const std::uint16_t crc = bitwiseCrc(decoded.mid(1, N - 4));
-    return static_cast<unsigned char>(decoded[N - 3]) == (crc & 0xFF)
-           && static_cast<unsigned char>(decoded[N - 2]) == (crc >> 8);
+    return static_cast<unsigned char>(decoded[N - 3]) == (crc & 0xFF) &&
+           static_cast<unsigned char>(decoded[N - 2]) == (crc >> 8);
 }
 
 // Part 1.4, Search for link types 1 and 3, one candidate at a time, with our decisions:
@@ -316,7 +326,7 @@ inline rm::SearchResult literalSmsSearch(const QByteArray &text)
         if (start < 0)
             return r; // a start position reached the last character and it is not a "!"
         if (start == n - 1)
-            break;    // the start positions ran out on a final "!"
+            break; // the start positions ran out on a final "!"
         const qsizetype j = text.indexOf('!', start + 1);
         if (j < 0)
             return r;

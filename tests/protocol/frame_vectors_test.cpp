@@ -214,7 +214,8 @@ TEST(FrameVectors, split_specExamples)
     EXPECT_TRUE(parts[1].last);
     EXPECT_EQ(SmsTextForm(parts[0].raw, parts[0].count).size(), 2 + 2 * 67);
     for (const SmsPart &part : parts)
-        EXPECT_EQ(SearchBinaryFrame(EscapeFrame(part.raw, part.raw.size() - 1)).outcome, SearchOutcome::Found);
+        EXPECT_EQ(SearchBinaryFrame(EscapeFrame(part.raw, part.raw.size() - 1)).outcome,
+                  SearchOutcome::Found);
 }
 
 TEST(FrameVectors, object_codeAndErrorCode)

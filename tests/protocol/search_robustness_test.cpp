@@ -81,7 +81,8 @@ TEST(SearchRobustness, randomChunksOfEveryLengthNeverCrash)
     for (qsizetype length = 0; length <= 1100; ++length) {
         SCOPED_TRACE(length);
         for (int kind = 0; kind < 4; ++kind) {
-            const QByteArray chunk = kind == 0 ? randomBytes(rng, length) : biasedChunk(rng, length, kind == 2);
+            const QByteArray chunk =
+                kind == 0 ? randomBytes(rng, length) : biasedChunk(rng, length, kind == 2);
             const SearchResult bin = SearchBinaryFrame(chunk);
             checkInvariants(bin, '\x7E');
             const SearchResult sms = SearchSmsFrame(chunk);
@@ -119,7 +120,8 @@ TEST(SearchRobustness, incrementalBinarySearchAgreesWithTheLiteralOne)
         if (round % 3 == 0 && chunk.size() > 30) {
             QByteArray objects;
             AppendObject(objects, 0x0A02, QByteArray(1, char(round)));
-            QByteArray wire = EscapeFrame(BuildRawFrame(CmdQuery, CommSerial, std::uint32_t(round), 0x7E, 0, objects), 20);
+            QByteArray wire =
+                EscapeFrame(BuildRawFrame(CmdQuery, CommSerial, std::uint32_t(round), 0x7E, 0, objects), 20);
             if (round % 2)
                 wire[5] = static_cast<char>(wire[5] ^ 1);
             chunk.replace(round % 20, wire.size(), wire);
@@ -142,7 +144,8 @@ TEST(SearchRobustness, smsSearchAgreesWithTheLiteralOne)
         if (round % 3 == 0 && chunk.size() > 120) {
             QByteArray objects;
             AppendObject(objects, 0x0A02, QByteArray(1, char(round)));
-            QByteArray text = SmsTextForm(BuildRawFrame(CmdQuery, CommSms, std::uint32_t(round), 0, 0, objects), 21);
+            QByteArray text =
+                SmsTextForm(BuildRawFrame(CmdQuery, CommSms, std::uint32_t(round), 0, 0, objects), 21);
             if (round % 2)
                 text[7] = 'a';
             chunk.replace(50 + round % 40, text.size(), text);

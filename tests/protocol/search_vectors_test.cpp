@@ -28,9 +28,12 @@ SearchOutcome parseOutcome(const std::string &text)
 const char *name(SearchOutcome o)
 {
     switch (o) {
-    case SearchOutcome::Found: return "Found";
-    case SearchOutcome::NoMatch: return "NoMatch";
-    case SearchOutcome::Failure: return "Failure";
+    case SearchOutcome::Found:
+        return "Found";
+    case SearchOutcome::NoMatch:
+        return "NoMatch";
+    case SearchOutcome::Failure:
+        return "Failure";
     }
     return "?";
 }
