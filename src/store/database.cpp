@@ -1,0 +1,194 @@
+#include "store/database.h"
+
+#include "store/database_file.h"
+#include "store/store_schema.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+
+#include <atomic>
+
+namespace rm {
+
+namespace {
+
+// Kept prepared statements. Statement texts are fixed in the code, so the set stays small; the
+// bound only guards against a caller that builds texts without end.
+constexpr std::size_t MaxKeptStatements = 256;
+
+// A busy database (another program reading it through a backup, say) is waited for this long
+// before a statement fails; a bounded wait keeps the user-interface thread responsive.
+constexpr int BusyTimeoutMs = 5000;
+
+QString nextConnectionName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("rm-store-%1").arg(++counter);
+}
+
+} // namespace
+
+struct Database::Statement {
+    explicit Statement(const QSqlDatabase &connection) : query(connection) {}
+    QSqlQuery query;
+    qsizetype bindingCount = -1;   // learnt at the first successful run
+};
+
+DbResult<std::unique_ptr<Database>> Database::open(const QString &path)
+{
+    if (const auto reason = checkDatabaseFile(path))
+        return DbError{{}, *reason, {}};
+
+    // mode=rw: open for reading and writing, but never create the file.
+    QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    uri.setQuery(QStringLiteral("mode=rw"));
+    const QString name = nextConnectionName();
+    QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    connection.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+    connection.setConnectOptions(
+        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    if (!connection.open()) {
+        const DbError error{{}, connection.lastError().text(), connection.lastError().nativeErrorCode()};
+        connection = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        return error;
+    }
+
+    std::unique_ptr<Database> database(new Database(path, connection));
+    auto fail = [&](const DbError &error) { return DbResult<std::unique_ptr<Database>>(error); };
+
+    auto pragma = [&](const QString &sql) -> DbResult<QVariant> {
+        auto rows = database->exec(sql);
+        if (!rows)
+            return rows.error();
+        return rows->isEmpty() ? QVariant() : rows->at(0).value(0);
+    };
+
+    // The header was checked above; the engine's own view of it decides.
+    const auto appId = pragma(QStringLiteral("PRAGMA application_id"));
+    if (!appId)
+        return fail(appId.error());
+    const auto version = pragma(QStringLiteral("PRAGMA user_version"));
+    if (!version)
+        return fail(version.error());
+    if (appId->toLongLong() != DatabaseApplicationId || version->toInt() != SchemaVersion) {
+        return fail(DbError{{},
+                            QStringLiteral("The file %1 is not a database of this station in "
+                                           "schema version %2.")
+                                .arg(path)
+                                .arg(SchemaVersion),
+                            {}});
+    }
+
+    const auto mode = pragma(QStringLiteral("PRAGMA journal_mode=WAL"));
+    if (!mode)
+        return fail(mode.error());
+    if (mode->toString().compare(QLatin1StringView("wal"), Qt::CaseInsensitive) != 0) {
+        return fail(DbError{QStringLiteral("PRAGMA journal_mode=WAL"),
+                            QStringLiteral("The database %1 cannot use a write-ahead log "
+                                           "(journal mode stays %2).")
+                                .arg(path, mode->toString()),
+                            {}});
+    }
+    if (const auto sync = database->exec(QStringLiteral("PRAGMA synchronous=FULL")); !sync)
+        return fail(sync.error());
+
+    return database;
+}
+
+Database::Database(QString path, QSqlDatabase connection)
+    : m_path(std::move(path)), m_connection(std::move(connection))
+{
+}
+
+Database::~Database()
+{
+    // Statements first: a connection is removed only once no query uses it.
+    m_statements.clear();
+    const QString name = m_connection.connectionName();
+    m_connection.close();
+    m_connection = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+}
+
+DbError Database::errorOf(const QString &sql, const QSqlQuery &query) const
+{
+    const QSqlError error = query.lastError();
+    return {sql, error.text(), error.nativeErrorCode()};
+}
+
+DbResult<Database::Statement *> Database::prepared(const QString &sql)
+{
+    if (const auto found = m_statements.find(sql); found != m_statements.end())
+        return found->second.get();
+
+    auto statement = std::make_unique<Statement>(m_connection);
+    statement->query.setForwardOnly(true);
+    if (!statement->query.prepare(sql))
+        return errorOf(sql, statement->query);
+    if (m_statements.size() >= MaxKeptStatements)
+        m_statements.clear();
+    Statement *kept = statement.get();
+    m_statements.emplace(sql, std::move(statement));
+    return kept;
+}
+
+DbResult<Rows> Database::exec(const QString &sql, const QVariantList &bindings)
+{
+    auto found = prepared(sql);
+    if (!found)
+        return found.error();
+    Statement &statement = **found;
+    QSqlQuery &query = statement.query;
+
+    // The driver checks the count against the placeholders only while the list of bound values
+    // is new; a kept statement still holds the values of its last run, so check it here.
+    if (statement.bindingCount >= 0 && statement.bindingCount != bindings.size()) {
+        return DbError{sql,
+                       QStringLiteral("The statement takes %1 values, %2 were given.")
+                           .arg(statement.bindingCount)
+                           .arg(bindings.size()),
+                       {}};
+    }
+    for (qsizetype i = 0; i < bindings.size(); ++i)
+        query.bindValue(static_cast<int>(i), bindings.at(i));
+
+    if (!query.exec()) {
+        DbError error = errorOf(sql, query);
+        query.finish();
+        return error;
+    }
+    statement.bindingCount = bindings.size();
+
+    Rows result;
+    if (query.isSelect()) {
+        const QSqlRecord record = query.record();
+        const int columnCount = record.count();
+        result.columns.reserve(columnCount);
+        for (int i = 0; i < columnCount; ++i)
+            result.columns.append(record.fieldName(i));
+        while (query.next()) {
+            QVariantList values;
+            values.reserve(columnCount);
+            for (int i = 0; i < columnCount; ++i)
+                values.append(query.value(i));
+            result.rows.append(Row(result.columns, std::move(values)));
+        }
+        if (query.lastError().isValid()) {
+            DbError error = errorOf(sql, query);
+            query.finish();
+            return error;
+        }
+    } else {
+        result.rowsAffected = query.numRowsAffected();
+        result.lastInsertId = query.lastInsertId();
+    }
+    // Ends the statement so that it holds no read transaction and no lock between calls.
+    query.finish();
+    return result;
+}
+
+} // namespace rm

@@ -1,0 +1,67 @@
+#pragma once
+// The station's one connection to its database file.
+//
+// A Database owns a named Qt SQL connection (QSQLITE; never the default connection) for its whole
+// life, in write-ahead-log mode with synchronous FULL: a committed transaction is on disk. It
+// opens an existing database of ours only; it never creates one.
+//
+// Every statement runs through exec(), with its values bound, never pasted into the SQL text.
+// Prepared statements are kept by SQL text and reused, so a statement that runs for every
+// received report is prepared once.
+//
+// Thread: a Database and everything obtained from it are used on the thread that opened it.
+
+#include "store/db_result.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+#include <unordered_map>
+
+class QSqlQuery;
+
+namespace rm {
+
+class Database {
+public:
+    // Opens the database file at `path`. Fails, with a reason fit to be shown, when the file is
+    // missing, unreadable, not a database of ours, or of another schema version (see
+    // database_file.h), or when the engine refuses it; the file is then left as it was.
+    static DbResult<std::unique_ptr<Database>> open(const QString &path);
+
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Runs one statement with `bindings` for its ? placeholders, in order. Gives the rows of a
+    // select (all of them, read before returning) or, for a write, the number of rows changed;
+    // or the engine's error. One statement per call: a text holding several is an error.
+    DbResult<Rows> exec(const QString &sql, const QVariantList &bindings = {});
+
+    const QString &path() const { return m_path; }
+
+    // The underlying connection, for Qt SQL models (the grids) on this thread. Statements of our
+    // own go through exec().
+    QSqlDatabase connection() const { return m_connection; }
+
+    // Number of open transaction scopes (transaction.h); 0 outside any.
+    int transactionDepth() const { return m_transactionDepth; }
+
+private:
+    struct Statement;
+
+    Database(QString path, QSqlDatabase connection);
+    DbResult<Statement *> prepared(const QString &sql);
+    DbError errorOf(const QString &sql, const QSqlQuery &query) const;
+
+    friend class Transaction;
+
+    QString m_path;
+    QSqlDatabase m_connection;
+    std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
+    int m_transactionDepth = 0;
+};
+
+} // namespace rm

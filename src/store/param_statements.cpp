@@ -1,0 +1,85 @@
+#include "store/param_statements.h"
+
+#include "store/bound_text.h"
+#include "store/database.h"
+#include "store/store_schema.h"
+
+namespace rm {
+
+namespace {
+
+DbResult<int> changed(DbResult<Rows> result)
+{
+    if (!result)
+        return result.error();
+    return result->rowsAffected;
+}
+
+DbResult<std::optional<Row>> firstRow(DbResult<Rows> result)
+{
+    if (!result)
+        return result.error();
+    if (result->isEmpty())
+        return std::optional<Row>();
+    return std::optional<Row>(result->at(0));
+}
+
+} // namespace
+
+DbResult<Rows> unitParams(Database &database, const QString &unitName, const QString &paramClass)
+{
+    return database.exec(
+        QStringLiteral("select * from Tab_DevParam where DevName=? and ParamClass=? order by ParamCode"),
+        {boundText(unitName), boundText(paramClass)});
+}
+
+DbResult<Rows> selectedUnitParams(Database &database, const QString &unitName, const QString &paramClass)
+{
+    return database.exec(QStringLiteral("select * from Tab_DevParam where DevName=? and ParamClass=? "
+                                        "and SelectFlag<>0 order by ParamCode"),
+                         {boundText(unitName), boundText(paramClass)});
+}
+
+DbResult<std::optional<Row>> findParam(Database &database, const UnitKey &unit, std::uint16_t code)
+{
+    return firstRow(database.exec(
+        QStringLiteral("select * from Tab_DevParam where DevNum=? and SubDevNum=? and ParamCode=?"),
+        {boundText(unit.devNum), boundText(unit.subDevNum), objectCodeText(code)}));
+}
+
+DbResult<std::optional<Row>> findParam(Database &database, const QString &unitName, std::uint16_t code)
+{
+    return firstRow(database.exec(
+        QStringLiteral("select * from Tab_DevParam where DevName=? and ParamCode=? order by rowid"),
+        {boundText(unitName), objectCodeText(code)}));
+}
+
+DbResult<int> setQueryValue(Database &database, const UnitKey &unit, std::uint16_t code, const QString &text)
+{
+    return changed(database.exec(
+        QStringLiteral("update Tab_DevParam set QueryValue=? where DevNum=? and SubDevNum=? and ParamCode=?"),
+        {boundText(text), boundText(unit.devNum), boundText(unit.subDevNum), objectCodeText(code)}));
+}
+
+DbResult<int> setSetValue(Database &database, const UnitKey &unit, std::uint16_t code, const QString &text)
+{
+    return changed(database.exec(
+        QStringLiteral("update Tab_DevParam set SetValue=? where DevNum=? and SubDevNum=? and ParamCode=?"),
+        {boundText(text), boundText(unit.devNum), boundText(unit.subDevNum), objectCodeText(code)}));
+}
+
+DbResult<int> clearAlarmQueryValues(Database &database, const UnitKey &unit)
+{
+    return changed(database.exec(
+        QStringLiteral("update Tab_DevParam set QueryValue='' where DevNum=? and SubDevNum=? and ParamClass=?"),
+        {boundText(unit.devNum), boundText(unit.subDevNum), QString(AlarmStatusClass)}));
+}
+
+DbResult<int> setSelectFlags(Database &database, const QString &unitName, const QString &paramClass, bool selected)
+{
+    return changed(database.exec(
+        QStringLiteral("update Tab_DevParam set SelectFlag=? where DevName=? and ParamClass=?"),
+        {selected ? 1 : 0, boundText(unitName), boundText(paramClass)}));
+}
+
+} // namespace rm

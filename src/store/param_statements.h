@@ -1,0 +1,39 @@
+#pragma once
+// Named statements on Tab_DevParam, the parameter rows of the units. A unit's rows are found by
+// its key (DevNum, SubDevNum) or by its unit name (DevName); codes are matched as 4-digit hex
+// text without regard to letter case. None of these creates a parameter row.
+
+#include "store/db_result.h"
+#include "store/store_keys.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace rm {
+
+class Database;
+
+// The rows of one unit and class, ordered by ParamCode: the data of one parameter page.
+DbResult<Rows> unitParams(Database &database, const QString &unitName, const QString &paramClass);
+
+// The same, only rows with SelectFlag set: the rows a query or set command carries.
+DbResult<Rows> selectedUnitParams(Database &database, const QString &unitName, const QString &paramClass);
+
+// The unit's row of `code`; std::nullopt when the unit has none.
+DbResult<std::optional<Row>> findParam(Database &database, const UnitKey &unit, std::uint16_t code);
+DbResult<std::optional<Row>> findParam(Database &database, const QString &unitName, std::uint16_t code);
+
+// Writes the last value read (QueryValue) or the value to set (SetValue) of the unit's row of
+// `code`. Rows changed: 0 when the unit has no row of that code.
+DbResult<int> setQueryValue(Database &database, const UnitKey &unit, std::uint16_t code, const QString &text);
+DbResult<int> setSetValue(Database &database, const UnitKey &unit, std::uint16_t code, const QString &text);
+
+// Empties QueryValue of all the unit's "Alarm Status" rows (an alarm report arrived).
+DbResult<int> clearAlarmQueryValues(Database &database, const UnitKey &unit);
+
+// SelectFlag of all rows of one unit and class ("Select all" / "Cancel").
+DbResult<int> setSelectFlags(Database &database, const QString &unitName, const QString &paramClass, bool selected);
+
+} // namespace rm

@@ -1,0 +1,26 @@
+#pragma once
+// Rows of AutoReportLog, one per report item received from a unit.
+
+#include "store/db_result.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace rm {
+
+class Database;
+
+struct ReportRecord {
+    QString devName;       // from the unit's Tab_DevInfo row; empty when the unit has none
+    QString devNum;
+    QString subDevNum;
+    QString reportItem;    // "Alarm reporting", "site reported", ... or empty
+    QString alarmItem;     // the alarm's ParamName for alarm items, else empty
+    QString alarmStatus;   // "Alarm"/"Normal" for alarm items, "Successfully" for other reports
+    QDateTime reportTime;  // local time of reception, stored to the second
+};
+
+// Appends the row; gives its ReportId.
+DbResult<qint64> insertReport(Database &database, const ReportRecord &report);
+
+} // namespace rm

@@ -1,0 +1,121 @@
+#include "store/unit_statements.h"
+
+#include "store/bound_text.h"
+#include "store/database.h"
+#include "store/store_schema.h"
+
+namespace rm {
+
+namespace {
+
+QVariant stateText(ConnectState state)
+{
+    return QString(state == ConnectState::Connected ? ConnectedText : DisconnectedText);
+}
+
+DbResult<int> changed(DbResult<Rows> result)
+{
+    if (!result)
+        return result.error();
+    return result->rowsAffected;
+}
+
+QVariant optionalInt(const std::optional<int> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+} // namespace
+
+DbResult<std::optional<Row>> findUnit(Database &database, const UnitKey &unit)
+{
+    auto rows = database.exec(QStringLiteral("select * from Tab_DevInfo where DevNum=? and SubDevNum=?"),
+                              {boundText(unit.devNum), boundText(unit.subDevNum)});
+    if (!rows)
+        return rows.error();
+    if (rows->isEmpty())
+        return std::optional<Row>();
+    return std::optional<Row>(rows->at(0));
+}
+
+DbResult<Rows> siteUnits(Database &database, const QString &devNum)
+{
+    return database.exec(QStringLiteral("select * from Tab_DevInfo where DevNum=? order by rowid"),
+                         {boundText(devNum)});
+}
+
+DbResult<Rows> mainUnits(Database &database)
+{
+    return database.exec(QStringLiteral("select * from Tab_DevInfo where SubDevNum='00' order by rowid"));
+}
+
+DbResult<int> markUnitConnected(Database &database, const UnitKey &unit, const QString &ipAddress)
+{
+    return changed(database.exec(
+        QStringLiteral("update Tab_DevInfo set IPAddress=?, ConnectStatus=? where DevNum=? and SubDevNum=?"),
+        {boundText(ipAddress), stateText(ConnectState::Connected), boundText(unit.devNum),
+         boundText(unit.subDevNum)}));
+}
+
+DbResult<int> markAllUnits(Database &database, ConnectState state)
+{
+    return changed(database.exec(QStringLiteral("update Tab_DevInfo set ConnectStatus=?"), {stateText(state)}));
+}
+
+DbResult<int> markUnitsAt(Database &database, const QString &ipAddress, ConnectState state)
+{
+    return changed(database.exec(QStringLiteral("update Tab_DevInfo set ConnectStatus=? where IPAddress=?"),
+                                 {stateText(state), boundText(ipAddress)}));
+}
+
+DbResult<int> setAlarmColumn(Database &database, const UnitKey &unit, std::uint16_t code, const QString &status)
+{
+    const auto column = alarmColumnName(code);
+    if (!column) {
+        return DbError{{},
+                       QStringLiteral("Tab_DevInfo has no alarm column for the object code %1.")
+                           .arg(objectCodeText(code)),
+                       {}};
+    }
+    // The column name comes from the fixed list of alarm columns, never from outside input.
+    return changed(database.exec(
+        QStringLiteral("update Tab_DevInfo set %1=? where DevNum=? and SubDevNum=?").arg(*column),
+        {boundText(status), boundText(unit.devNum), boundText(unit.subDevNum)}));
+}
+
+DbResult<std::optional<QStringList>> alarmColumns(Database &database, const UnitKey &unit)
+{
+    auto row = findUnit(database, unit);
+    if (!row)
+        return row.error();
+    if (!row.value())
+        return std::optional<QStringList>();
+    QStringList values;
+    values.reserve(AlarmColumnCount);
+    for (int i = 0; i < AlarmColumnCount; ++i) {
+        const QVariant value = row.value()->value(FirstAlarmColumn + i);
+        values.append(value.isNull() ? QString() : value.toString());
+    }
+    return std::optional<QStringList>(std::move(values));
+}
+
+DbResult<int> setAlarmStatus(Database &database, const UnitKey &unit, const QString &status)
+{
+    return changed(database.exec(
+        QStringLiteral("update Tab_DevInfo set AlarmStatus=? where DevNum=? and SubDevNum=?"),
+        {boundText(status), boundText(unit.devNum), boundText(unit.subDevNum)}));
+}
+
+DbResult<int> insertUnit(Database &database, const UnitRecord &unit)
+{
+    return changed(database.exec(
+        QStringLiteral("insert into Tab_DevInfo (DevName, DevNum, SubDevNum, DevType, DevTel, Area, "
+                       "Location, BuildTime, IPAddress, IPPort, Col, Row, FarNum) "
+                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {boundText(unit.devName), boundText(unit.devNum), boundText(unit.subDevNum),
+         boundText(unit.devType), boundText(unit.devTel), boundText(unit.area),
+         boundText(unit.location), boundText(unit.buildTime), boundText(unit.ipAddress),
+         boundText(unit.ipPort), optionalInt(unit.col), optionalInt(unit.row), unit.farNum}));
+}
+
+} // namespace rm

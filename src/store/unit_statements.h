@@ -1,0 +1,72 @@
+#pragma once
+// Named statements on Tab_DevInfo, the units of the sites. Units are found by their key
+// (DevNum, SubDevNum) without regard to letter case; none of these creates a unit row that does
+// not exist.
+
+#include "store/db_result.h"
+#include "store/store_keys.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace rm {
+
+class Database;
+
+// "select * from Tab_DevInfo" for one unit: the row with all its columns, the alarm columns at
+// positions 14 to 51; std::nullopt when the unit has no row.
+DbResult<std::optional<Row>> findUnit(Database &database, const UnitKey &unit);
+
+// All units of one site (every SubDevNum), in the order they were created.
+DbResult<Rows> siteUnits(Database &database, const QString &devNum);
+
+// The main units (SubDevNum '00') of all sites, in the order they were created: the site map.
+DbResult<Rows> mainUnits(Database &database);
+
+// A valid frame from `ipAddress` on the network link: the unit's IPAddress and ConnectStatus
+// "Connected". Rows changed (0 for an unknown unit).
+DbResult<int> markUnitConnected(Database &database, const UnitKey &unit, const QString &ipAddress);
+
+enum class ConnectState { Connected, Disconnected };
+
+// ConnectStatus of every unit (at start, when the network server starts or stops).
+DbResult<int> markAllUnits(Database &database, ConnectState state);
+// ConnectStatus of the units whose IPAddress is `ipAddress` (a peer came or went).
+DbResult<int> markUnitsAt(Database &database, const QString &ipAddress, ConnectState state);
+
+// Writes `status` ("Alarm" or "Normal") into the unit's alarm column of `code`. An error for a
+// code without a column (only 0x0301..0x0326 have one), as for any failing statement.
+DbResult<int> setAlarmColumn(Database &database, const UnitKey &unit, std::uint16_t code,
+                             const QString &status);
+
+// The unit's 38 alarm column values in code order (NULL read as ""); std::nullopt for an
+// unknown unit.
+DbResult<std::optional<QStringList>> alarmColumns(Database &database, const UnitKey &unit);
+
+// Sets the unit's summary AlarmStatus directly (an answer that itself carries a raised alarm).
+DbResult<int> setAlarmStatus(Database &database, const UnitKey &unit, const QString &status);
+
+// One unit row as the site editor writes it; the columns left out keep their defaults
+// (ConnectStatus "Disconnected", AlarmStatus "Normal", optical counts 0, alarm columns empty).
+struct UnitRecord {
+    QString devName;     // the plain site name, in every row of the site
+    QString devNum;
+    QString subDevNum;
+    QString devType;
+    QString devTel;
+    QString area;
+    QString location;
+    QString buildTime;
+    QString ipAddress;
+    QString ipPort;
+    std::optional<int> col;
+    std::optional<int> row;
+    int farNum = 0;
+};
+
+// Inserts the row; an error when the unit exists already.
+DbResult<int> insertUnit(Database &database, const UnitRecord &unit);
+
+} // namespace rm
