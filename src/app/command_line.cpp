@@ -127,6 +127,19 @@ CommandLineResult ParseCommandLine(const QStringList &arguments)
                 result.error = error;
                 return result;
             }
+        } else if (arg == QLatin1String("--test-timer-divisor") ||
+                   arg.startsWith(QLatin1String("--test-timer-divisor="))) {
+            const auto text = value(QStringLiteral("--test-timer-divisor"));
+            if (!text)
+                return result;
+            bool ok = false;
+            const int divisor = text->toInt(&ok, 10);
+            if (!ok || divisor < 1 || divisor > MaxTestTimerDivisor) {
+                result.error = QStringLiteral("option --test-timer-divisor needs a number from 1 to %1")
+                                   .arg(MaxTestTimerDivisor);
+                return result;
+            }
+            options.testTimerDivisor = divisor;
         } else {
             result.error = QStringLiteral("unknown option '%1'").arg(arg);
             return result;

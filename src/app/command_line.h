@@ -21,11 +21,19 @@ struct LinkChoice {
     int parityIndex = 2;       // the dialog's list: 0 even, 1 mark, 2 none, 3 odd, 4 space
 };
 
+// Test-only: every timer of the engine and the links whose interval is a wait of the protocol
+// (the answer tick, the SMS tick and poll, the idle watch, the pauses of the SMS sending) runs
+// this many times faster; tick counts and limits stay as they are. Given with the hidden option
+// --test-timer-divisor N (1..1000), so that end-to-end tests see time-outs in well under a
+// second. Not shown by --help: a station in service never needs it.
+inline constexpr int MaxTestTimerDivisor = 1000;
+
 struct CommandLine {
     bool headless = false;
     bool help = false;
     QString dataDir;                 // empty: the default rule of the data folder
     std::optional<LinkChoice> link;
+    int testTimerDivisor = 1;        // 1: the station's own intervals
 };
 
 struct CommandLineResult {
