@@ -39,9 +39,10 @@ void CommEngine::receiveFrame(QByteArrayView chunk, std::uint8_t linkType)
     // ---- search ----
     const bool sms = linkType == CommSms;
     const SearchResult found = sms ? SearchSmsFrame(chunk) : SearchBinaryFrame(chunk);
-    if (sms && chunk.contains(QByteArrayView("+CMGR: "))) {
+    if (sms && found.smsResponseSeen) {
+        // A new message is being read: its sender, and its own delete-read-messages command.
         m_state.SmsDeleteDone = false;
-        m_state.SmsSenderNumber = found.smsHeaderParsed ? found.smsSender : QString();
+        m_state.SmsSenderNumber = found.smsSender;
     }
     if (found.outcome == SearchOutcome::Failure) {
         failurePath(linkType, std::nullopt);
