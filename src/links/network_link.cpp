@@ -61,6 +61,14 @@ quint16 NetworkLink::serverPort() const
     return m_protocol == ServerProtocol::Tcp ? m_server.serverPort() : m_udp.localPort();
 }
 
+qsizetype NetworkLink::heldStreamBytes() const
+{
+    qsizetype held = 0;
+    for (const auto &[socket, connection] : m_connections)
+        held += connection.cutter.heldBytes();
+    return held;
+}
+
 QString NetworkLink::styleCaption() const
 {
     return m_gprs ? QStringLiteral("GPRS Style") : QStringLiteral("Ethernet Style");

@@ -105,6 +105,8 @@ public:
 
     bool idleWatchActive() const { return m_timer3.isActive(); }
     int connectionCount() const { return static_cast<int>(m_connections.size()); }
+    // Bytes of unfinished frames held for all TCP connections together.
+    qsizetype heldStreamBytes() const;
 
 Q_SIGNALS:
     // One chunk that begins and ends with 0x7E, from peerIp:peerPort.
