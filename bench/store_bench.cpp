@@ -56,12 +56,17 @@ void AlarmReportWrite(benchmark::State &state)
         const QString first = raised ? QStringLiteral("Alarm") : QStringLiteral("Normal");
         const QString second = QStringLiteral("Normal");
         const auto now = QDateTime::currentDateTime();
-        bool ok = rm::setAlarmColumn(db, Unit, 0x0301, first).ok()
-                  && rm::setAlarmColumn(db, Unit, 0x0302, second).ok();
+        bool ok = rm::setAlarmColumn(db, Unit, 0x0301, first).ok() &&
+                  rm::setAlarmColumn(db, Unit, 0x0302, second).ok();
         for (const auto &[item, status] : {std::pair{QStringLiteral("Power failure alarm"), first},
-                                            std::pair{QStringLiteral("Power supply fault alarm"), second}}) {
-            rm::ReportRecord report{row.text(u"DevName"), row.text(u"DevNum"), row.text(u"SubDevNum"),
-                                    QStringLiteral("Alarm reporting"), item, status, now};
+                                           std::pair{QStringLiteral("Power supply fault alarm"), second}}) {
+            rm::ReportRecord report{row.text(u"DevName"),
+                                    row.text(u"DevNum"),
+                                    row.text(u"SubDevNum"),
+                                    QStringLiteral("Alarm reporting"),
+                                    item,
+                                    status,
+                                    now};
             ok = ok && rm::insertReport(db, report).ok();
         }
         ok = ok && rm::updateAlarmSummary(db, Unit).ok();
@@ -85,8 +90,8 @@ void PlainInsertCommit(benchmark::State &state)
                                       QStringLiteral("Inspection report"), QStringLiteral(""),
                                       QStringLiteral("Successfully"),
                                       rm::storedDateTimeText(QDateTime::currentDateTime())})
-                            .ok()
-                        && !scope.commit().has_value();
+                            .ok() &&
+                        !scope.commit().has_value();
         if (!ok) {
             state.SkipWithError("the insert failed");
             break;
@@ -99,7 +104,8 @@ BENCHMARK(AlarmReportWrite)->MinTime(2.0)->UseRealTime();
 BENCHMARK(PlainInsertCommit)->MinTime(2.0)->UseRealTime();
 
 // Keeps the rate of each benchmark (its median with repetitions) to print their ratio at the end.
-class RateReporter : public benchmark::ConsoleReporter {
+class RateReporter : public benchmark::ConsoleReporter
+{
 public:
     RateReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
 
@@ -135,8 +141,9 @@ int main(int argc, char **argv)
     int benchArgc = static_cast<int>(args.size());
     benchmark::Initialize(&benchArgc, args.data());
 
-    QTemporaryDir temporary(benchDir.isEmpty() ? QDir::tempPath() + QStringLiteral("/store_bench-XXXXXX")
-                                               : QDir(benchDir).filePath(QStringLiteral("store_bench-XXXXXX")));
+    QTemporaryDir temporary(benchDir.isEmpty()
+                                ? QDir::tempPath() + QStringLiteral("/store_bench-XXXXXX")
+                                : QDir(benchDir).filePath(QStringLiteral("store_bench-XXXXXX")));
     if (!temporary.isValid()) {
         std::fprintf(stderr, "store_bench: no temporary folder\n");
         return 1;
@@ -144,7 +151,8 @@ int main(int argc, char **argv)
     const QString shipped = rm::shippedDatabasePath(QCoreApplication::applicationDirPath());
     const QString path = temporary.filePath(QStringLiteral("DataB_Monitor.db"));
     if (!QFile::copy(shipped, path)) {
-        std::fprintf(stderr, "store_bench: cannot copy %s (build the rm_database target)\n", qPrintable(shipped));
+        std::fprintf(stderr, "store_bench: cannot copy %s (build the rm_database target)\n",
+                     qPrintable(shipped));
         return 1;
     }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -56,6 +56,8 @@ public:
 
     const EngineState &state() const { return m_state; }
     const EngineSettings &settings() const { return m_settings; }
+    // Whether the answer timer (Timer1) is running.
+    bool answerTimerRunning() const { return m_answerTimer.isActive(); }
 
     // ---- state the windows and the link configuration set ------------------------------------
 

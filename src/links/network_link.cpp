@@ -84,6 +84,7 @@ bool NetworkLink::start(ServerProtocol protocol, quint16 port)
         Q_EMIT closed();
 
     if (!CheckPortFree(port)) {
+        m_timer3.stop();
         m_netConnected = false;
         m_errorString = portInUseText(port);
         return false;

@@ -1,4 +1,4 @@
-// The frame codec of Part 1.1: header, CRC, escaping, hexadecimal text and the object walk.
+// The frame codec: header, CRC, escaping, hexadecimal text and the object walk.
 // Every function is pure: it reads only the bytes it is given and writes only its result.
 
 #include "protocol/frame.h"
@@ -13,7 +13,7 @@ namespace {
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
-// CRC-16/XMODEM tables, computed at compile time from the bitwise rule of Part 1.1 (polynomial
+// CRC-16/XMODEM tables, computed at compile time from the bitwise rule (polynomial
 // 0x1021, most significant bit first, register starting at 0). CrcTables[0][b] is the bitwise CRC
 // step of (b << 8): the classic 256-entry table. CrcTables[m][b] is the register after byte b and
 // m zero bytes, which lets the loop take 8 bytes per step ("slicing by 8"): the CRC is linear, so
@@ -52,7 +52,7 @@ constexpr std::array<char16_t, 512> makeHexPairs()
 }
 constexpr auto HexPairs = makeHexPairs();
 
-// Offsets 1..13 of a frame (Part 1.1, BuildFrameHeader).
+// Offsets 1..13 of a frame (BuildFrameHeader).
 void writeHeader(char *f, std::uint8_t commandCode, std::uint8_t linkType, std::uint32_t siteNumber,
                  std::uint8_t deviceNumber, std::uint16_t packetCounter)
 {

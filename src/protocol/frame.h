@@ -82,7 +82,7 @@ QString ByteToHexPair(std::uint8_t value);
 std::optional<qsizetype> HexPairsToBytes(QByteArrayView text, qsizetype textStart, QByteArray &out,
                                          qsizetype outStart, qsizetype count);
 
-// The value of one hexadecimal character as the SMS decoding reads it (Part 1.1): below 'A' its
+// The value of one hexadecimal character as the SMS decoding reads it: below 'A' its
 // code minus 0x30, anything else its code minus 0x37. Right only for "0"-"9" and "A"-"F".
 constexpr int SmsHexDigitValue(unsigned char c)
 {
@@ -115,7 +115,7 @@ struct SmsPart
 // to them, below 13 there are no parts; a length byte 0 or an object running past the payload ends
 // the walk at the payload's end (the rest goes in the current part); an object over 54 bytes is
 // not cut, its part runs to the end of the frame.
-// Left to the implementer (Part 1.1), decided: the wait between parts is the SMS link's, as an
+// Decided here: the wait between parts is the SMS link's, as an
 // asynchronous state machine: part k+1 is handed to the modem when the modem has confirmed part k
 // or after 8 s (8 ticks of 1000 ms) without confirmation, whichever comes first; parts go in order
 // and frames arriving meanwhile are handled.
@@ -150,7 +150,7 @@ struct MonitorObject
 // The walk ends at a length byte below 3 or an object that would run past the CRC; it never
 // reads outside the frame. `truncated` tells whether the walk stopped early for such a reason
 // (also set, with no objects, for a frame shorter than MinFrameBytes).
-// Left to the implementer (Part 1.4): where the object error texts ("0x", the code as 4 upper-case
+// Decided here: where the object error texts ("0x", the code as 4 upper-case
 // digits, the text of `errorCode`) are shown is decided by the response handler, which logs each
 // non-empty one as a line of the log (src/store/handlers/response_handler.cpp).
 struct ObjectWalk

@@ -1,11 +1,11 @@
-// The Search phase of ReceiveFrame (Part 1.4): finding, decoding and CRC-checking one frame in
+// The search phase of ReceiveFrame: finding, decoding and CRC-checking one frame in
 // one received chunk. Pure functions over the chunk; the dispatch (P1-P9, F1-F2) is the engine's.
 //
-// Decisions taken here where the specification leaves room:
-// - Candidate length (binary): the specification's step 2 writes "j - i is at least 17" while its
-//   failure handling (and our brief) speak of "a candidate shorter than 17 bytes". We take the
+// Decisions taken here:
+// - Candidate length (binary): the written rule says "j - i is at least 17" while its
+//   failure handling speaks of "a candidate shorter than 17 bytes". We take the
 //   latter: the bytes i..j must be at least 17 (j - i >= 16), the length of a frame with no
-//   objects, so that every well-formed frame of Part 1.1 can be found. The SMS rule ("j - i below
+//   objects, so that every well-formed frame can be found. The SMS rule ("j - i below
 //   17 is skipped") is kept as written; it cannot reject a well-formed SMS frame (31+ characters).
 // - A decoded candidate shorter than MinFrameBytes (heavy escaping, or a short SMS candidate) is
 //   never Found, even if its CRC happens to match: it is treated as a CRC mismatch (it still
@@ -13,7 +13,7 @@
 // - A candidate with more than 1022 bytes between its flags (binary), or more than 1022 decoded
 //   bytes (SMS, impossible within 1025 bytes), is skipped as no candidate: not decoded, not
 //   logged, never written past the 1024-byte decoded frame.
-// - Indexes are 0-based as the specification writes them ("scanning from 0"); "from index 6" and
+// - Indexes are 0-based as the rules write them ("scanning from 0"); "from index 6" and
 //   "from index 50" are taken the same way.
 // - Decoding is incremental for the binary search: the candidates of one start flag are prefixes
 //   of each other, and unescaping a prefix gives a prefix of the longer candidate's result (a

@@ -14,7 +14,7 @@ enum class SearchOutcome {
     Failure, // no usable candidate at all (no log line is written for this)
 };
 
-// Candidates the searches look at (Part 1.4, Search): a binary candidate is the bytes from the
+// Candidates the searches look at: a binary candidate is the bytes from the
 // start flag to a later flag, at least MinCandidateBytes long and holding at most
 // MaxCandidateBetweenBytes between its flags (so that the decoded frame fits 1024 bytes).
 inline constexpr int MinCandidateBytes = 17;

@@ -1,4 +1,4 @@
-// The cutting rule of the SMS link (Part 1.1, `SplitAndSendSms`, steps 1-5) as a pure function.
+// The cutting rule of the SMS link (`SplitAndSendSms`, steps 1-5) as a pure function.
 // The sending of each part and the wait for the modem's confirmation (step 6) belong to the SMS
 // link; this file only decides where the parts are cut.
 
@@ -41,8 +41,8 @@ QList<SmsPart> SplitSmsParts(QByteArrayView raw, qsizetype payloadLength)
     const auto *r = reinterpret_cast<const unsigned char *>(raw.data());
 
     // The offset of the last payload byte once the object after `end` is taken (end < L).
-    // Bounds (not in the specification's walk, which relies on consistent lengths): a length
-    // byte 0 (the specification's walk would loop forever on it) or an object running past L ends
+    // Bounds (the plain walk relies on consistent lengths): a length
+    // byte 0 (the plain walk would loop forever on it) or an object running past L ends
     // the walk at L, so every part stays inside raw[1 .. L] and the loop always advances.
     const auto nextEnd = [&](qsizetype end) -> qsizetype {
         const qsizetype length = r[end + 1];
@@ -51,7 +51,7 @@ QList<SmsPart> SplitSmsParts(QByteArrayView raw, qsizetype payloadLength)
 
     // `end`: offset of the last payload byte taken so far; `sent`: offset of the last payload
     // byte already in a closed part. Deliberate change: `sent` starts at 13 (the header's last
-    // byte), not 0 as the specification writes. With 0 a first object longer than 54 bytes would
+    // byte), not 0 as the written rule has it. With 0 a first object longer than 54 bytes would
     // put the header a second time into the part's object list (step 5 copies raw[sent+1 ..]);
     // for every other frame both give the same parts, since step 4 sets `sent` before step 5 runs.
     qsizetype end = HeaderBytes;
@@ -65,7 +65,7 @@ QList<SmsPart> SplitSmsParts(QByteArrayView raw, qsizetype payloadLength)
         // Step 3: take the next object (end < L here, so this always advances).
         end = nextEnd(end);
         if (end <= MaxSmsPayloadBytes) {
-            // Step 4: still in the first part. When end == L the specification peeks at the CRC
+            // Step 4: still in the first part. When end == L the written rule peeks at the CRC
             // byte after the payload; both branches then send the same single part, so we close.
             if (end < L && nextEnd(end) <= MaxSmsPayloadBytes)
                 continue;
@@ -85,7 +85,7 @@ QList<SmsPart> SplitSmsParts(QByteArrayView raw, qsizetype payloadLength)
             sent = end;
         }
         // An object longer than 54 bytes never satisfies the rule above: its part then runs on
-        // to the end of the frame (objects are never cut), as the specification's rule does.
+        // to the end of the frame (objects are never cut), as the cutting rule does.
     }
     return parts;
 }

@@ -67,8 +67,8 @@ QString shippedDatabasePath(const QString &executableDir)
     const QString beside = joined(joined(executableDir, DataFolderName), DatabaseFileName);
     if (QFileInfo(beside).isFile())
         return beside;
-    return QDir::cleanPath(QDir(executableDir).filePath(QStringLiteral("../share/repeater-monitor/"))
-                           + QLatin1Char('/') + QString::fromLatin1(DatabaseFileName));
+    return QDir::cleanPath(QDir(executableDir).filePath(QStringLiteral("../share/repeater-monitor/")) +
+                           QLatin1Char('/') + QString::fromLatin1(DatabaseFileName));
 }
 
 DataFolderInputs dataFolderInputs(const QString &dataDirOption)
@@ -89,7 +89,8 @@ DataFolder resolveDataFolder(const DataFolderInputs &inputs)
     if (!inputs.dataDirOption.isEmpty()) {
         const QFileInfo given(inputs.dataDirOption);
         if (!given.isDir()) {
-            folder.error = QStringLiteral("The data folder %1 does not exist.").arg(shown(inputs.dataDirOption));
+            folder.error =
+                QStringLiteral("The data folder %1 does not exist.").arg(shown(inputs.dataDirOption));
             return folder;
         }
         folder.root = given.absoluteFilePath();

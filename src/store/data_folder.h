@@ -19,12 +19,13 @@ inline constexpr char ConfigFileName[] = "Config.ini";
 inline constexpr char UserDataFolderName[] = "repeater-monitor";
 
 // Everything the choice depends on, passed in so that it can be tested with explicit paths.
-struct DataFolderInputs {
-    QString dataDirOption;     // the --data-dir value; empty when not given
-    QString executableDir;     // the folder of the running program
-    QString xdgDataHome;       // $XDG_DATA_HOME; empty when unset
-    QString homeDir;           // the user's home folder
-    QString shippedDatabase;   // the database a new folder is filled with
+struct DataFolderInputs
+{
+    QString dataDirOption;   // the --data-dir value; empty when not given
+    QString executableDir;   // the folder of the running program
+    QString xdgDataHome;     // $XDG_DATA_HOME; empty when unset
+    QString homeDir;         // the user's home folder
+    QString shippedDatabase; // the database a new folder is filled with
 };
 
 // The inputs of the running process: QCoreApplication's executable folder, the environment and
@@ -35,15 +36,16 @@ DataFolderInputs dataFolderInputs(const QString &dataDirOption);
 // exists, else ../share/repeater-monitor/DataB_Monitor.db (which may not exist either).
 QString shippedDatabasePath(const QString &executableDir);
 
-struct DataFolder {
-    QString root;              // absolute; empty when `error` is set
-    bool created = false;      // made and filled with the shipped database just now
-    QString error;             // why no data folder could be had, fit to be shown
+struct DataFolder
+{
+    QString root;         // absolute; empty when `error` is set
+    bool created = false; // made and filled with the shipped database just now
+    QString error;        // why no data folder could be had, fit to be shown
 
     bool ok() const { return error.isEmpty(); }
-    QString databasePath() const;   // root/Data/DataB_Monitor.db
-    QString configPath() const;     // root/Data/Config.ini
-    QString backupFolder() const;   // root/BackUp
+    QString databasePath() const; // root/Data/DataB_Monitor.db
+    QString configPath() const;   // root/Data/Config.ini
+    QString backupFolder() const; // root/BackUp
 };
 
 // Applies the rule above. Filling a new folder copies the shipped database to a temporary file

@@ -31,10 +31,11 @@ QString nextConnectionName()
 
 } // namespace
 
-struct Database::Statement {
+struct Database::Statement
+{
     explicit Statement(const QSqlDatabase &connection) : query(connection) {}
     QSqlQuery query;
-    qsizetype bindingCount = -1;   // learnt at the first successful run
+    qsizetype bindingCount = -1; // learnt at the first successful run
 };
 
 DbResult<std::unique_ptr<Database>> Database::open(const QString &path)

@@ -24,7 +24,8 @@ class QSqlQuery;
 
 namespace rm {
 
-class Database {
+class Database
+{
 public:
     // Opens the database file at `path`. Fails, with a reason fit to be shown, when the file is
     // missing, unreadable, not a database of ours, or of another schema version (see

@@ -11,8 +11,8 @@ namespace rm {
 namespace {
 
 constexpr int HeaderBytes = 100;
-constexpr int UserVersionOffset = 60;    // 4 bytes, most significant first
-constexpr int ApplicationIdOffset = 68;  // 4 bytes, most significant first
+constexpr int UserVersionOffset = 60;   // 4 bytes, most significant first
+constexpr int ApplicationIdOffset = 68; // 4 bytes, most significant first
 
 std::uint32_t bigEndian32(const QByteArray &bytes, int offset)
 {

@@ -14,16 +14,17 @@ namespace rm {
 
 // A failed statement. `text` is the engine's and driver's own message ("no such table: X",
 // "UNIQUE constraint failed: ..."), meant to be shown as it is.
-struct DbError {
-    QString statement;    // the SQL text that failed; empty when opening failed
+struct DbError
+{
+    QString statement; // the SQL text that failed; empty when opening failed
     QString text;
-    QString nativeCode;   // the engine's result code as text, when it gave one
+    QString nativeCode; // the engine's result code as text, when it gave one
 };
 
 // The value of an operation on the database, or its error. Reading value() of an error (or
 // error() of a value) is a programming fault.
-template <typename T>
-class [[nodiscard]] DbResult {
+template <typename T> class [[nodiscard]] DbResult
+{
 public:
     DbResult(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
     DbResult(DbError error) : m_state(std::in_place_index<1>, std::move(error)) {}
@@ -45,7 +46,8 @@ private:
 
 // One row of a result. Columns are found by name without regard to letter case, as the engine
 // itself resolves them; positions count from 0 in the order of the select.
-class Row {
+class Row
+{
 public:
     Row() = default;
     Row(QStringList columns, QVariantList values);
@@ -73,7 +75,8 @@ private:
 
 // Everything a statement gave: the rows of a select, in the order the engine returned them, and
 // for writes the number of rows changed and the last inserted row id.
-struct Rows {
+struct Rows
+{
     QStringList columns;
     QList<Row> rows;
     int rowsAffected = 0;

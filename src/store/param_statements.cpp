@@ -71,15 +71,17 @@ DbResult<int> setSetValue(Database &database, const UnitKey &unit, std::uint16_t
 DbResult<int> clearAlarmQueryValues(Database &database, const UnitKey &unit)
 {
     return changed(database.exec(
-        QStringLiteral("update Tab_DevParam set QueryValue='' where DevNum=? and SubDevNum=? and ParamClass=?"),
+        QStringLiteral(
+            "update Tab_DevParam set QueryValue='' where DevNum=? and SubDevNum=? and ParamClass=?"),
         {boundText(unit.devNum), boundText(unit.subDevNum), QString(AlarmStatusClass)}));
 }
 
-DbResult<int> setSelectFlags(Database &database, const QString &unitName, const QString &paramClass, bool selected)
+DbResult<int> setSelectFlags(Database &database, const QString &unitName, const QString &paramClass,
+                             bool selected)
 {
-    return changed(database.exec(
-        QStringLiteral("update Tab_DevParam set SelectFlag=? where DevName=? and ParamClass=?"),
-        {selected ? 1 : 0, boundText(unitName), boundText(paramClass)}));
+    return changed(
+        database.exec(QStringLiteral("update Tab_DevParam set SelectFlag=? where DevName=? and ParamClass=?"),
+                      {selected ? 1 : 0, boundText(unitName), boundText(paramClass)}));
 }
 
 } // namespace rm

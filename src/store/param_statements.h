@@ -34,6 +34,7 @@ DbResult<int> setSetValue(Database &database, const UnitKey &unit, std::uint16_t
 DbResult<int> clearAlarmQueryValues(Database &database, const UnitKey &unit);
 
 // SelectFlag of all rows of one unit and class ("Select all" / "Cancel").
-DbResult<int> setSelectFlags(Database &database, const QString &unitName, const QString &paramClass, bool selected);
+DbResult<int> setSelectFlags(Database &database, const QString &unitName, const QString &paramClass,
+                             bool selected);
 
 } // namespace rm

@@ -23,8 +23,9 @@ std::optional<QString> hashPassword(const QString &password)
         return std::nullopt;
     QByteArray bytes = password.toUtf8();
     char hash[crypto_pwhash_STRBYTES];
-    const int result = crypto_pwhash_str(hash, bytes.constData(), static_cast<unsigned long long>(bytes.size()),
-                                         crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    const int result =
+        crypto_pwhash_str(hash, bytes.constData(), static_cast<unsigned long long>(bytes.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
     sodium_memzero(bytes.data(), static_cast<std::size_t>(bytes.size()));
     if (result != 0)
         return std::nullopt;
@@ -41,8 +42,7 @@ bool verifyPassword(const QString &password, const QString &storedHash)
         return false;
     QByteArray bytes = password.toUtf8();
     const bool verified = crypto_pwhash_str_verify(hash.constData(), bytes.constData(),
-                                                   static_cast<unsigned long long>(bytes.size()))
-                          == 0;
+                                                   static_cast<unsigned long long>(bytes.size())) == 0;
     sodium_memzero(bytes.data(), static_cast<std::size_t>(bytes.size()));
     return verified;
 }

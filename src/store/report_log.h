@@ -10,14 +10,15 @@ namespace rm {
 
 class Database;
 
-struct ReportRecord {
-    QString devName;       // from the unit's Tab_DevInfo row; empty when the unit has none
+struct ReportRecord
+{
+    QString devName; // from the unit's Tab_DevInfo row; empty when the unit has none
     QString devNum;
     QString subDevNum;
-    QString reportItem;    // "Alarm reporting", "site reported", ... or empty
-    QString alarmItem;     // the alarm's ParamName for alarm items, else empty
-    QString alarmStatus;   // "Alarm"/"Normal" for alarm items, "Successfully" for other reports
-    QDateTime reportTime;  // local time of reception, stored to the second
+    QString reportItem;   // "Alarm reporting", "site reported", ... or empty
+    QString alarmItem;    // the alarm's ParamName for alarm items, else empty
+    QString alarmStatus;  // "Alarm"/"Normal" for alarm items, "Successfully" for other reports
+    QDateTime reportTime; // local time of reception, stored to the second
 };
 
 // Appends the row; gives its ReportId.

@@ -9,11 +9,12 @@
 
 namespace rm {
 
-struct OpenedDatabase {
-    std::unique_ptr<Database> database;   // null when the database could not be opened
-    QString error;                        // why not; shown to the user, the station cannot run
-    QString compactionWarning;            // set when the compaction failed; the caller shows it
-                                          // as a warning and goes on with the open database
+struct OpenedDatabase
+{
+    std::unique_ptr<Database> database; // null when the database could not be opened
+    QString error;                      // why not; shown to the user, the station cannot run
+    QString compactionWarning;          // set when the compaction failed; the caller shows it
+                                        // as a warning and goes on with the open database
 };
 
 // A missing or foreign file is an error before anything else happens (nothing is created or

@@ -17,7 +17,8 @@ QString deviceNumberText(std::uint8_t deviceNumber);
 QString objectCodeText(std::uint16_t code);
 
 // The key of one unit: its site number and device number texts.
-struct UnitKey {
+struct UnitKey
+{
     QString devNum;
     QString subDevNum;
 

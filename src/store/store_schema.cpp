@@ -12,13 +12,20 @@ std::optional<QString> alarmColumnName(std::uint16_t code)
 std::optional<QLatin1StringView> paramClassOfPage(int page)
 {
     switch (page) {
-    case 0: return DeviceInformationClass;
-    case 1: return NetworkParameterClass;
-    case 2: return RealtimeParametersClass;
-    case 3: return AlarmStatusClass;
-    case 4: return ThresholdsClass;
-    case 5: return FrequencyClass;
-    default: return std::nullopt;
+    case 0:
+        return DeviceInformationClass;
+    case 1:
+        return NetworkParameterClass;
+    case 2:
+        return RealtimeParametersClass;
+    case 3:
+        return AlarmStatusClass;
+    case 4:
+        return ThresholdsClass;
+    case 5:
+        return FrequencyClass;
+    default:
+        return std::nullopt;
     }
 }
 

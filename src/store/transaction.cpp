@@ -40,8 +40,8 @@ std::optional<DbError> Transaction::commit()
                             : DbError{{}, QStringLiteral("The transaction has already ended."), {}};
     Q_ASSERT(m_database.m_transactionDepth == m_level); // inner scopes end first
 
-    const QString sql = m_level == 1 ? QStringLiteral("COMMIT")
-                                     : QStringLiteral("RELEASE ") + savepointName(m_level);
+    const QString sql =
+        m_level == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + savepointName(m_level);
     if (auto committed = m_database.exec(sql); !committed) {
         // A commit that failed (disk full, I/O error) may leave the transaction open: undo it so
         // that nothing half-written stays pending on the connection.

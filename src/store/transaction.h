@@ -16,7 +16,8 @@ namespace rm {
 
 class Database;
 
-class Transaction {
+class Transaction
+{
 public:
     explicit Transaction(Database &database);
     ~Transaction();
@@ -37,7 +38,7 @@ public:
 
 private:
     Database &m_database;
-    int m_level = 0;                     // 1 for the outermost scope
+    int m_level = 0; // 1 for the outermost scope
     bool m_active = false;
     std::optional<DbError> m_beginError;
 };

@@ -24,8 +24,8 @@ DbResult<int> copyTemplate(Database &database, UnitTemplate source, const QStrin
     static const QString columns = QStringLiteral(
         "ParamClass, ParamCode, ParamName, ParamDataType, ParamUnit, Scale, Min, Max, ReadOnly, "
         "WriteOnly, SelectFlag, QueryValue, SetValue, AlarmEnable");
-    const QString table = source == UnitTemplate::Main ? QStringLiteral("Tab_NearAllParam")
-                                                       : QStringLiteral("Tab_FarAllParam");
+    const QString table =
+        source == UnitTemplate::Main ? QStringLiteral("Tab_NearAllParam") : QStringLiteral("Tab_FarAllParam");
     auto copied = database.exec(QStringLiteral("insert into Tab_DevParam (DevNum, SubDevNum, DevName, %1) "
                                                "select ?, ?, ?, %1 from %2 order by rowid")
                                     .arg(columns, table),
@@ -36,8 +36,7 @@ DbResult<int> copyTemplate(Database &database, UnitTemplate source, const QStrin
 }
 
 // Runs `work` in a transaction scope and commits when it succeeded.
-template <typename Work>
-DbResult<int> inScope(Database &database, Work work)
+template <typename Work> DbResult<int> inScope(Database &database, Work work)
 {
     Transaction scope(database);
     if (!scope.isActive())
@@ -80,7 +79,8 @@ DbResult<int> createRemoteUnitParams(Database &database, const QString &devNum, 
                                      int remoteNumber)
 {
     if (remoteNumber < 1 || remoteNumber > MaxRemoteUnits)
-        return rangeError(QStringLiteral("Remote unit number %1 is outside 1..%2.").arg(remoteNumber).arg(MaxRemoteUnits));
+        return rangeError(
+            QStringLiteral("Remote unit number %1 is outside 1..%2.").arg(remoteNumber).arg(MaxRemoteUnits));
     return inScope(database, [&] {
         return copyTemplate(database, UnitTemplate::Remote, devNum,
                             deviceNumberText(static_cast<std::uint8_t>(remoteNumber)),
@@ -107,7 +107,9 @@ DbResult<int> createOpticalUnitParams(Database &database, const QString &devNum,
 DbResult<int> createSite(Database &database, const UnitRecord &site)
 {
     if (site.farNum < 0 || site.farNum > MaxRemoteUnits)
-        return rangeError(QStringLiteral("The remote unit number %1 is outside 0..%2.").arg(site.farNum).arg(MaxRemoteUnits));
+        return rangeError(QStringLiteral("The remote unit number %1 is outside 0..%2.")
+                              .arg(site.farNum)
+                              .arg(MaxRemoteUnits));
     return inScope(database, [&]() -> DbResult<int> {
         for (int k = 0; k <= site.farNum; ++k) {
             UnitRecord unit = site;

@@ -23,9 +23,9 @@ namespace rm {
 
 class Database;
 
-inline constexpr int MaxRemoteUnits = 16;      // remote units attached directly: 1..16
-inline constexpr int OpticalPortCount = 4;     // optical ports 1..4
-inline constexpr int MaxUnitsPerPort = 15;     // units per port: 1..15 (16p + m stays in port p)
+inline constexpr int MaxRemoteUnits = 16;  // remote units attached directly: 1..16
+inline constexpr int OpticalPortCount = 4; // optical ports 1..4
+inline constexpr int MaxUnitsPerPort = 15; // units per port: 1..15 (16p + m stays in port p)
 
 QString remoteUnitName(const QString &siteName, int remoteNumber);
 QString opticalUnitName(const QString &siteName, int port, int index);

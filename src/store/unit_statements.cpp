@@ -59,7 +59,8 @@ DbResult<int> markUnitConnected(Database &database, const UnitKey &unit, const Q
 
 DbResult<int> markAllUnits(Database &database, ConnectState state)
 {
-    return changed(database.exec(QStringLiteral("update Tab_DevInfo set ConnectStatus=?"), {stateText(state)}));
+    return changed(
+        database.exec(QStringLiteral("update Tab_DevInfo set ConnectStatus=?"), {stateText(state)}));
 }
 
 DbResult<int> markUnitsAt(Database &database, const QString &ipAddress, ConnectState state)
@@ -68,7 +69,8 @@ DbResult<int> markUnitsAt(Database &database, const QString &ipAddress, ConnectS
                                  {stateText(state), boundText(ipAddress)}));
 }
 
-DbResult<int> setAlarmColumn(Database &database, const UnitKey &unit, std::uint16_t code, const QString &status)
+DbResult<int> setAlarmColumn(Database &database, const UnitKey &unit, std::uint16_t code,
+                             const QString &status)
 {
     const auto column = alarmColumnName(code);
     if (!column) {
@@ -101,9 +103,9 @@ DbResult<std::optional<QStringList>> alarmColumns(Database &database, const Unit
 
 DbResult<int> setAlarmStatus(Database &database, const UnitKey &unit, const QString &status)
 {
-    return changed(database.exec(
-        QStringLiteral("update Tab_DevInfo set AlarmStatus=? where DevNum=? and SubDevNum=?"),
-        {boundText(status), boundText(unit.devNum), boundText(unit.subDevNum)}));
+    return changed(
+        database.exec(QStringLiteral("update Tab_DevInfo set AlarmStatus=? where DevNum=? and SubDevNum=?"),
+                      {boundText(status), boundText(unit.devNum), boundText(unit.subDevNum)}));
 }
 
 DbResult<int> insertUnit(Database &database, const UnitRecord &unit)
@@ -112,10 +114,10 @@ DbResult<int> insertUnit(Database &database, const UnitRecord &unit)
         QStringLiteral("insert into Tab_DevInfo (DevName, DevNum, SubDevNum, DevType, DevTel, Area, "
                        "Location, BuildTime, IPAddress, IPPort, Col, Row, FarNum) "
                        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {boundText(unit.devName), boundText(unit.devNum), boundText(unit.subDevNum),
-         boundText(unit.devType), boundText(unit.devTel), boundText(unit.area),
-         boundText(unit.location), boundText(unit.buildTime), boundText(unit.ipAddress),
-         boundText(unit.ipPort), optionalInt(unit.col), optionalInt(unit.row), unit.farNum}));
+        {boundText(unit.devName), boundText(unit.devNum), boundText(unit.subDevNum), boundText(unit.devType),
+         boundText(unit.devTel), boundText(unit.area), boundText(unit.location), boundText(unit.buildTime),
+         boundText(unit.ipAddress), boundText(unit.ipPort), optionalInt(unit.col), optionalInt(unit.row),
+         unit.farNum}));
 }
 
 } // namespace rm

@@ -50,8 +50,9 @@ DbResult<int> setAlarmStatus(Database &database, const UnitKey &unit, const QStr
 
 // One unit row as the site editor writes it; the columns left out keep their defaults
 // (ConnectStatus "Disconnected", AlarmStatus "Normal", optical counts 0, alarm columns empty).
-struct UnitRecord {
-    QString devName;     // the plain site name, in every row of the site
+struct UnitRecord
+{
+    QString devName; // the plain site name, in every row of the site
     QString devNum;
     QString subDevNum;
     QString devType;

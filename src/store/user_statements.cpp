@@ -7,7 +7,8 @@ namespace rm {
 
 DbResult<std::optional<Row>> findUser(Database &database, const QString &userName)
 {
-    auto rows = database.exec(QStringLiteral("select * from Tab_User where UserName=?"), {boundText(userName)});
+    auto rows =
+        database.exec(QStringLiteral("select * from Tab_User where UserName=?"), {boundText(userName)});
     if (!rows)
         return rows.error();
     if (rows->isEmpty())

@@ -201,7 +201,8 @@ TEST_F(NetworkTcp, aSilentPeerIsFreedButItsConnectionStaysOpen)
     QSignalSpy status(&link, &NetworkLink::statusText);
     QSignalSpy frames(&link, &NetworkLink::frameReceived);
     auto client = connectClient();
-    ASSERT_TRUE(released.wait(5000));
+    // The watch may already have freed it while the client was connecting.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return released.count() > 0; }, 5000));
     EXPECT_EQ(test::spiedTexts(released), QStringList{Loopback});
     EXPECT_TRUE(test::spiedTexts(status).contains(QStringLiteral("Device IP address127.0.0.1 Disconnected")));
     EXPECT_FALSE(link.peerRegistered(Loopback));

@@ -197,7 +197,7 @@ inline std::string hex(const QByteArray &bytes)
 
 // --- Literal implementations -----------------------------------------------------------------
 
-// Part 1.1, CRC: bit by bit.
+// CRC: bit by bit.
 inline std::uint16_t bitwiseCrc(const QByteArray &bytes)
 {
     unsigned crc = 0;
@@ -209,7 +209,7 @@ inline std::uint16_t bitwiseCrc(const QByteArray &bytes)
     return static_cast<std::uint16_t>(crc);
 }
 
-// Part 1.1, Unescaping: a walk with a count of bytes left; flags added at both ends.
+// Unescaping: a walk with a count of bytes left; flags added at both ends.
 inline QByteArray literalUnescape(const QByteArray &between)
 {
     QByteArray out(1, '\x7E');
@@ -245,7 +245,7 @@ inline bool literalCrcMatch(const QByteArray &decoded)
            static_cast<unsigned char>(decoded[N - 2]) == (crc >> 8);
 }
 
-// Part 1.4, Search for link types 1 and 3, one candidate at a time, with our decisions:
+// Search for link types 1 and 3, one candidate at a time, with our decisions:
 // candidates of at least 17 bytes (j - i >= 16), at most 1022 bytes between the flags.
 inline rm::SearchResult literalBinarySearch(const QByteArray &chunk)
 {
@@ -281,7 +281,7 @@ inline rm::SearchResult literalBinarySearch(const QByteArray &chunk)
     return r;
 }
 
-// Part 1.4, Search for link type 2, step by step.
+// Search for link type 2, step by step.
 inline rm::SearchResult literalSmsSearch(const QByteArray &text)
 {
     rm::SearchResult r;

@@ -1,4 +1,4 @@
-// The byte vectors of Part 1.1 (CRC, escaping, frames, SMS text form, splitting, object codes),
+// The byte vectors of the frame codec (CRC, escaping, frames, SMS text form, splitting, object codes),
 // read from vectors/frame_vectors.txt.
 
 #include "protocol/frame.h"

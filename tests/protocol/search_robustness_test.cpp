@@ -1,6 +1,6 @@
 // Random chunks of every length 0..1100 through both searches and the object walk: nothing reads
 // or writes outside the bytes given (the sanitizer build checks), the outcomes keep their
-// invariants, and the incremental binary search agrees with the literal one of Part 1.4.
+// invariants, and the incremental binary search agrees with the literal step-by-step one.
 
 #include "protocol/frame.h"
 #include "protocol/frame_search.h"

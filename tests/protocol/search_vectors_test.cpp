@@ -1,4 +1,4 @@
-// The search cases of Part 1.4, read from vectors/frame_vectors.txt, plus the edges of the
+// The search cases, read from vectors/frame_vectors.txt, plus the edges of the
 // candidate size that are too long to write there.
 
 #include "protocol/frame.h"

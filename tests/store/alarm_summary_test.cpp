@@ -18,7 +18,8 @@ using test::StoreTest;
 
 const UnitKey Unit = UnitKey::of(0x00012345, 0x11);
 
-class AlarmSummaryTest : public StoreTest {
+class AlarmSummaryTest : public StoreTest
+{
 protected:
     void SetUp() override
     {
@@ -39,7 +40,8 @@ protected:
 
 TEST_F(AlarmSummaryTest, anyColumnExactlyAlarmRaisesTheSummary)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         std::map<std::uint16_t, QString> columns; // the rest stay NULL
         const char *expected;
@@ -55,17 +57,17 @@ TEST_F(AlarmSummaryTest, anyColumnExactlyAlarmRaisesTheSummary)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(db().exec(QStringLiteral("update Tab_DevInfo set %1")
-                                  .arg([] {
-                                      QStringList sets;
-                                      for (std::uint16_t code = FirstAlarmCode; code <= LastAlarmCode; ++code)
-                                          sets << *alarmColumnName(code) + QStringLiteral("=NULL");
-                                      return sets.join(u',');
-                                  }()))
+        ASSERT_TRUE(db().exec(QStringLiteral("update Tab_DevInfo set %1").arg([] {
+                            QStringList sets;
+                            for (std::uint16_t code = FirstAlarmCode; code <= LastAlarmCode; ++code)
+                                sets << *alarmColumnName(code) + QStringLiteral("=NULL");
+                            return sets.join(u',');
+                        }()))
                         .ok());
         // Start from the opposite summary so that the update is seen.
-        ASSERT_TRUE(setAlarmStatus(db(), Unit, QString::fromLatin1(c.expected) == AlarmText ? QStringLiteral("Normal")
-                                                                                         : QStringLiteral("Alarm"))
+        ASSERT_TRUE(setAlarmStatus(db(), Unit,
+                                   QString::fromLatin1(c.expected) == AlarmText ? QStringLiteral("Normal")
+                                                                                : QStringLiteral("Alarm"))
                         .ok());
         for (const auto &[code, status] : c.columns)
             ASSERT_EQ(setAlarmColumn(db(), Unit, code, status).value(), 1);

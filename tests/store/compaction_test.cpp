@@ -36,7 +36,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-class CompactionTest : public ::testing::Test {
+class CompactionTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -86,8 +87,7 @@ TEST_F(CompactionTest, compactsInPlaceKeepingEveryRowAndRemovingTheLeftover)
         "(select count(*) from Tab_FarAllParam), (select count(*) from Tab_User), "
         "(select min(DevName) from AutoReportLog where ReportId = 10)"));
     ASSERT_TRUE(counts.ok());
-    EXPECT_EQ(counts->at(0).values(),
-              (QVariantList{200, 113, 57, 1, QStringLiteral("site 9")}));
+    EXPECT_EQ(counts->at(0).values(), (QVariantList{200, 113, 57, 1, QStringLiteral("site 9")}));
 }
 
 TEST_F(CompactionTest, startUpCompactsThenOpens)
@@ -103,7 +103,8 @@ TEST_F(CompactionTest, startUpCompactsThenOpens)
 // .db1 of the failed attempt.
 TEST_F(CompactionTest, aFailedCompactionLeavesTheFileUntouchedAndWarns)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         std::function<void()> arrange;
         const char *reason;   // part of the warning
@@ -111,7 +112,9 @@ TEST_F(CompactionTest, aFailedCompactionLeavesTheFileUntouchedAndWarns)
     };
     const Case cases[] = {
         {"not a database",
-         [&] { writeFile(path(), QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(4000, 'z')); },
+         [&] {
+             writeFile(path(), QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(4000, 'z'));
+         },
          "not a database", false},
         {"leftover that cannot be deleted",
          [&] {
@@ -156,8 +159,9 @@ TEST_F(CompactionTest, aDatabaseInUseIsNotReplaced)
 {
     auto database = Database::open(path());
     ASSERT_TRUE(database.ok());
-    ASSERT_TRUE(database.value()->exec(QStringLiteral("insert into Tab_User (UserName, PopeName, UserPsw) "
-                                                      "values ('op', 'Operator', 'x')"))
+    ASSERT_TRUE(database.value()
+                    ->exec(QStringLiteral("insert into Tab_User (UserName, PopeName, UserPsw) "
+                                          "values ('op', 'Operator', 'x')"))
                     .ok());
     const auto warning = compactDatabase(path());
     ASSERT_TRUE(warning.has_value());
@@ -165,8 +169,9 @@ TEST_F(CompactionTest, aDatabaseInUseIsNotReplaced)
     EXPECT_FALSE(QFileInfo::exists(leftover()));
 
     // The open connection still writes to the one file there is.
-    ASSERT_TRUE(database.value()->exec(QStringLiteral("insert into Tab_User (UserName, PopeName, UserPsw) "
-                                                      "values ('op2', 'Operator', 'x')"))
+    ASSERT_TRUE(database.value()
+                    ->exec(QStringLiteral("insert into Tab_User (UserName, PopeName, UserPsw) "
+                                          "values ('op2', 'Operator', 'x')"))
                     .ok());
     database.value().reset();
     auto reopened = Database::open(path());

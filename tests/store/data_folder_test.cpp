@@ -20,7 +20,8 @@
 namespace rm {
 namespace {
 
-class DataFolderTest : public ::testing::Test {
+class DataFolderTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -32,7 +33,10 @@ protected:
         QDir().mkpath(path("given"));
         ASSERT_TRUE(test::copyBuiltDatabase(path("share/repeater-monitor/DataB_Monitor.db")));
     }
-    QString path(const char *relative) const { return QDir::cleanPath(m_dir.filePath(QString::fromUtf8(relative))); }
+    QString path(const char *relative) const
+    {
+        return QDir::cleanPath(m_dir.filePath(QString::fromUtf8(relative)));
+    }
 
     DataFolderInputs inputs() const
     {
@@ -56,25 +60,31 @@ TEST_F(DataFolderTest, shippedDatabaseIsBesideTheProgramOrInTheInstalledShareFol
 
 TEST_F(DataFolderTest, theRuleChoosesTheFirstFolderThatApplies)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         std::function<void(DataFolderInputs &)> arrange;
         const char *expectedRoot;
         bool created;
     };
     const Case cases[] = {
-        {"--data-dir wins", [&](DataFolderInputs &in) {
+        {"--data-dir wins",
+         [&](DataFolderInputs &in) {
              in.dataDirOption = path("given");
              QDir().mkpath(path("bin/Data"));
-         }, "given", false},
-        {"the program's folder when it holds Data/", [&](DataFolderInputs &in) {
+         },
+         "given", false},
+        {"the program's folder when it holds Data/",
+         [&](DataFolderInputs &in) {
              QDir().mkpath(path("bin/Data"));
              (void)in;
-         }, "bin", false},
+         },
+         "bin", false},
         {"XDG_DATA_HOME", [](DataFolderInputs &) {}, "xdg/repeater-monitor", true},
         {"~/.local/share without XDG_DATA_HOME", [](DataFolderInputs &in) { in.xdgDataHome.clear(); },
          "home/.local/share/repeater-monitor", true},
-        {"a relative XDG_DATA_HOME is ignored", [](DataFolderInputs &in) { in.xdgDataHome = QStringLiteral("rel"); },
+        {"a relative XDG_DATA_HOME is ignored",
+         [](DataFolderInputs &in) { in.xdgDataHome = QStringLiteral("rel"); },
          "home/.local/share/repeater-monitor", true},
     };
     for (const Case &c : cases) {

@@ -42,7 +42,8 @@ TEST(DatabaseOpenTest, missingFileIsAClearErrorAndNothingIsCreated)
 
     auto opened = Database::open(path);
     ASSERT_FALSE(opened.ok());
-    EXPECT_TRUE(opened.error().text.contains(QLatin1StringView("does not exist"))) << opened.error().text.toStdString();
+    EXPECT_TRUE(opened.error().text.contains(QLatin1StringView("does not exist")))
+        << opened.error().text.toStdString();
     EXPECT_TRUE(opened.error().text.contains(path));
 
     const OpenedDatabase station = openStationDatabase(path);
@@ -117,11 +118,13 @@ TEST(DatabaseOpenTest, eachDatabaseHasItsOwnNamedConnectionAndNoDefaultOne)
         auto first = Database::open(path);
         auto second = Database::open(path);
         ASSERT_TRUE(first.ok() && second.ok());
-        EXPECT_NE(first.value()->connection().connectionName(), second.value()->connection().connectionName());
+        EXPECT_NE(first.value()->connection().connectionName(),
+                  second.value()->connection().connectionName());
         EXPECT_FALSE(QSqlDatabase::contains(QLatin1StringView(QSqlDatabase::defaultConnection)));
         // Both see the same file.
-        ASSERT_TRUE(first.value()->exec(QStringLiteral("insert into Tab_User (UserName, PopeName, UserPsw) "
-                                                       "values ('op', 'Operator', 'x')"))
+        ASSERT_TRUE(first.value()
+                        ->exec(QStringLiteral("insert into Tab_User (UserName, PopeName, UserPsw) "
+                                              "values ('op', 'Operator', 'x')"))
                         .ok());
         auto seen = second.value()->exec(QStringLiteral("select count(*) from Tab_User"));
         ASSERT_TRUE(seen.ok());
@@ -130,11 +133,14 @@ TEST(DatabaseOpenTest, eachDatabaseHasItsOwnNamedConnectionAndNoDefaultOne)
     EXPECT_EQ(QSqlDatabase::connectionNames(), before);
 }
 
-class DatabaseTest : public StoreTest {};
+class DatabaseTest : public StoreTest
+{
+};
 
 TEST_F(DatabaseTest, statementErrorsCarryTheEnginesText)
 {
-    struct Case {
+    struct Case
+    {
         const char *sql;
         QVariantList bindings;
         const char *expected;
@@ -152,7 +158,8 @@ TEST_F(DatabaseTest, statementErrorsCarryTheEnginesText)
         ASSERT_FALSE(result.ok()) << c.sql;
         EXPECT_EQ(result.error().statement, QString::fromLatin1(c.sql));
         EXPECT_FALSE(result.error().text.trimmed().isEmpty()) << c.sql;
-        EXPECT_TRUE(result.error().text.contains(QLatin1StringView(c.expected))) << result.error().text.toStdString();
+        EXPECT_TRUE(result.error().text.contains(QLatin1StringView(c.expected)))
+            << result.error().text.toStdString();
     }
 }
 
@@ -204,8 +211,8 @@ TEST_F(DatabaseTest, valuesAreStoredAndFoundIntact)
         report.reportTime = QDateTime::currentDateTime();
         auto id = insertReport(db(), report);
         ASSERT_TRUE(id.ok());
-        auto stored = db().exec(QStringLiteral("select DevName, AlarmItem from AutoReportLog where ReportId=?"),
-                                {id.value()});
+        auto stored = db().exec(
+            QStringLiteral("select DevName, AlarmItem from AutoReportLog where ReportId=?"), {id.value()});
         ASSERT_TRUE(stored.ok() && stored->size() == 1);
         EXPECT_EQ(stored->at(0).values(), (QVariantList{value, value}));
 
@@ -223,14 +230,17 @@ TEST_F(DatabaseTest, emptyTextIsStoredAsEmptyNotNull)
     ASSERT_TRUE(createMainUnitParams(db(), QStringLiteral("00000001"), QStringLiteral("North1")).ok());
     const UnitKey key{QStringLiteral("00000001"), QStringLiteral("00")};
     ASSERT_EQ(setQueryValue(db(), key, 0x0501, QString()).value(), 1);
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Tab_DevParam where ParamCode='0501' and QueryValue=''")).toInt(),
-              1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from Tab_DevParam where ParamCode='0501' and QueryValue=''"))
+            .toInt(),
+        1);
 }
 
 TEST_F(DatabaseTest, reportTimesAreIsoTextAndRangeQueriesIncludeBothEnds)
 {
     const QDate day(2024, 5, 1);
-    const QList<QTime> times{QTime(7, 59, 59), QTime(8, 0, 0), QTime(12, 30, 0), QTime(18, 0, 0), QTime(18, 0, 1)};
+    const QList<QTime> times{QTime(7, 59, 59), QTime(8, 0, 0), QTime(12, 30, 0), QTime(18, 0, 0),
+                             QTime(18, 0, 1)};
     for (const QTime &time : times) {
         ReportRecord report;
         report.reportItem = QStringLiteral("Inspection report");
@@ -243,9 +253,10 @@ TEST_F(DatabaseTest, reportTimesAreIsoTextAndRangeQueriesIncludeBothEnds)
     EXPECT_EQ(texts->at(1).text(u"ReportTime"), QStringLiteral("2024-05-01 08:00:00"));
     EXPECT_EQ(dateTimeFromStoredText(texts->at(2).text(u"ReportTime")), QDateTime(day, QTime(12, 30, 0)));
 
-    auto span = db().exec(QStringLiteral("select count(*) from AutoReportLog where ReportTime>=? and ReportTime<=?"),
-                          {storedDateTimeText(QDateTime(day, QTime(8, 0, 0))),
-                           storedDateTimeText(QDateTime(day, QTime(18, 0, 0)))});
+    auto span =
+        db().exec(QStringLiteral("select count(*) from AutoReportLog where ReportTime>=? and ReportTime<=?"),
+                  {storedDateTimeText(QDateTime(day, QTime(8, 0, 0))),
+                   storedDateTimeText(QDateTime(day, QTime(18, 0, 0)))});
     ASSERT_TRUE(span.ok());
     EXPECT_EQ(span->at(0).value(0).toInt(), 3);
 }
@@ -265,7 +276,8 @@ TEST_F(DatabaseTest, connectionStatesFollowAddresses)
     ASSERT_TRUE(createSite(db(), site).ok());
 
     auto states = [&] {
-        auto rows = db().exec(QStringLiteral("select ConnectStatus from Tab_DevInfo order by DevNum, SubDevNum"));
+        auto rows =
+            db().exec(QStringLiteral("select ConnectStatus from Tab_DevInfo order by DevNum, SubDevNum"));
         QStringList out;
         for (const Row &row : rows.value())
             out << row.text(u"ConnectStatus");
@@ -281,13 +293,16 @@ TEST_F(DatabaseTest, connectionStatesFollowAddresses)
     EXPECT_EQ(states(), (QStringList{"Disconnected", "Disconnected", "Disconnected"}));
 }
 
-class TransactionTest : public StoreTest {
+class TransactionTest : public StoreTest
+{
 protected:
     int users() { return scalar(QStringLiteral("select count(*) from Tab_User")).toInt(); }
     bool addUser(const QString &name)
     {
-        return db().exec(QStringLiteral("insert into Tab_User (UserName, PopeName, UserPsw) values (?, 'Operator', 'x')"),
-                         {name})
+        return db()
+            .exec(QStringLiteral(
+                      "insert into Tab_User (UserName, PopeName, UserPsw) values (?, 'Operator', 'x')"),
+                  {name})
             .ok();
     }
 };
@@ -369,7 +384,8 @@ TEST_F(TransactionTest, aScopeThatCannotBeginSaysSo)
     Transaction blocked(db());
     EXPECT_FALSE(blocked.isActive());
     ASSERT_TRUE(blocked.beginError().has_value());
-    EXPECT_TRUE(blocked.beginError()->text.contains(QLatin1StringView("locked"))) << blocked.beginError()->text.toStdString();
+    EXPECT_TRUE(blocked.beginError()->text.contains(QLatin1StringView("locked")))
+        << blocked.beginError()->text.toStdString();
     EXPECT_TRUE(blocked.commit().has_value());
     EXPECT_EQ(db().transactionDepth(), 0);
 }

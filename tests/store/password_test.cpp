@@ -26,7 +26,9 @@ QString buildPassword()
     return QString::fromUtf8(bytes);
 }
 
-class InitialAccountTest : public test::StoreTest {};
+class InitialAccountTest : public test::StoreTest
+{
+};
 
 TEST_F(InitialAccountTest, adminVerifiesWithTheBuildPasswordOnly)
 {
@@ -41,8 +43,9 @@ TEST_F(InitialAccountTest, adminVerifiesWithTheBuildPasswordOnly)
     EXPECT_NE(stored, password);
 
     EXPECT_TRUE(verifyPassword(password, stored));
-    for (const QString &other : {password + u'x', password.toUpper() == password ? password.toLower() : password.toUpper(),
-                                 QString(), QStringLiteral(" ") + password, password.left(password.size() - 1)})
+    for (const QString &other :
+         {password + u'x', password.toUpper() == password ? password.toLower() : password.toUpper(),
+          QString(), QStringLiteral(" ") + password, password.left(password.size() - 1)})
         EXPECT_FALSE(verifyPassword(other, stored)) << other.toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from Tab_User")).toInt(), 1);
 }
@@ -67,10 +70,10 @@ TEST(PasswordTest, anythingButAHashOfOursFailsVerification)
     ASSERT_TRUE(hash);
     const QStringList stored{
         QString(),
-        QStringLiteral("admin"),            // a password kept in clear
-        QStringLiteral("2953008"),          // an old-style numeric digest
-        hash->left(hash->size() - 2),       // a truncated hash
-        *hash + QString(200, u'A'),         // longer than any hash string
+        QStringLiteral("admin"),      // a password kept in clear
+        QStringLiteral("2953008"),    // an old-style numeric digest
+        hash->left(hash->size() - 2), // a truncated hash
+        *hash + QString(200, u'A'),   // longer than any hash string
         QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$$"),
     };
     for (const QString &text : stored)

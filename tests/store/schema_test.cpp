@@ -19,7 +19,8 @@ namespace {
 
 using test::StoreTest;
 
-class SchemaTest : public StoreTest {
+class SchemaTest : public StoreTest
+{
 protected:
     QStringList columnsOf(const QString &table)
     {
@@ -35,7 +36,8 @@ TEST_F(SchemaTest, alarmColumnsOccupyPositions14To51InCodeOrder)
     ASSERT_GE(columns.size(), FirstAlarmColumn + AlarmColumnCount);
     for (int i = 0; i < AlarmColumnCount; ++i) {
         const auto code = static_cast<std::uint16_t>(FirstAlarmCode + i);
-        EXPECT_EQ(columns.at(FirstAlarmColumn + i), alarmColumnName(code).value()) << "position " << FirstAlarmColumn + i;
+        EXPECT_EQ(columns.at(FirstAlarmColumn + i), alarmColumnName(code).value())
+            << "position " << FirstAlarmColumn + i;
     }
     // No other column is an alarm column.
     const QRegularExpression alarmColumn(QStringLiteral("^alarm[0-9A-F]{4}$"),
@@ -45,17 +47,19 @@ TEST_F(SchemaTest, alarmColumnsOccupyPositions14To51InCodeOrder)
             EXPECT_FALSE(alarmColumn.match(columns.at(i)).hasMatch()) << i;
         }
     }
-    for (const char *name : {"DevName", "DevNum", "SubDevNum", "DevType", "DevTel", "Area", "Location",
-                             "BuildTime", "Email", "IPAddress", "IPPort", "Col", "Row", "FarNum", "Op1SubDevNum",
+    for (const char *name : {"DevName",      "DevNum",       "SubDevNum",    "DevType",       "DevTel",
+                             "Area",         "Location",     "BuildTime",    "Email",         "IPAddress",
+                             "IPPort",       "Col",          "Row",          "FarNum",        "Op1SubDevNum",
                              "Op2SubDevNum", "Op3SubDevNum", "Op4SubDevNum", "ConnectStatus", "AlarmStatus"})
         EXPECT_TRUE(columns.contains(QLatin1StringView(name))) << name;
 }
 
 TEST_F(SchemaTest, parameterTablesHaveTheSameColumnsInTheSameOrder)
 {
-    const QStringList expected{"DevNum",    "SubDevNum", "DevName",    "ParamClass", "ParamCode",  "ParamName",
-                               "ParamDataType", "ParamUnit", "Scale", "Min",        "Max",        "ReadOnly",
-                               "WriteOnly", "SelectFlag", "QueryValue", "SetValue",   "AlarmEnable"};
+    const QStringList expected{"DevNum",    "SubDevNum",     "DevName",   "ParamClass", "ParamCode",
+                               "ParamName", "ParamDataType", "ParamUnit", "Scale",      "Min",
+                               "Max",       "ReadOnly",      "WriteOnly", "SelectFlag", "QueryValue",
+                               "SetValue",  "AlarmEnable"};
     EXPECT_EQ(columnsOf(QStringLiteral("Tab_DevParam")), expected);
     EXPECT_EQ(columnsOf(QStringLiteral("Tab_NearAllParam")), expected);
     EXPECT_EQ(columnsOf(QStringLiteral("Tab_FarAllParam")), expected);
@@ -116,8 +120,10 @@ TEST_F(SchemaTest, lookupsAreServedByIndexes)
         QString detail;
         for (const Row &row : *plan)
             detail += row.text(u"detail") + u'\n';
-        EXPECT_TRUE(detail.contains(QLatin1StringView("USING")) && !detail.contains(QLatin1StringView("SCAN")))
-            << lookup.toStdString() << "\n" << detail.toStdString();
+        EXPECT_TRUE(detail.contains(QLatin1StringView("USING")) &&
+                    !detail.contains(QLatin1StringView("SCAN")))
+            << lookup.toStdString() << "\n"
+            << detail.toStdString();
     }
 }
 
@@ -159,8 +165,9 @@ TEST_F(SchemaTest, aUnitHoldsEachCodeOnceAndEachKeyOnce)
     unit.devNum = QStringLiteral("00000001");
     EXPECT_FALSE(insertUnit(db(), unit).ok());
 
-    const QString insertParam = QStringLiteral("insert into Tab_DevParam (DevNum, SubDevNum, DevName, "
-                                               "ParamClass, ParamCode) values (?, '00', 'North1', 'Other', ?)");
+    const QString insertParam =
+        QStringLiteral("insert into Tab_DevParam (DevNum, SubDevNum, DevName, "
+                       "ParamClass, ParamCode) values (?, '00', 'North1', 'Other', ?)");
     ASSERT_TRUE(db().exec(insertParam, {QStringLiteral("00000001"), QStringLiteral("0A16")}).ok());
     EXPECT_FALSE(db().exec(insertParam, {QStringLiteral("00000001"), QStringLiteral("0a16")}).ok());
 }

@@ -25,7 +25,8 @@ using test::StoreTest;
 // code; it is read and set through the command panel, never shown as a decoded text.
 const QSet<std::uint16_t> CodesWalkedByLength{0x0A02};
 
-class TemplatesTest : public StoreTest {
+class TemplatesTest : public StoreTest
+{
 protected:
     Rows templateRows(const QString &table)
     {
@@ -53,11 +54,12 @@ TEST_F(TemplatesTest, dataTypeWidthEqualsDecodedWidthOfEveryCode)
             EXPECT_GT(typeWidth, 0) << table.toStdString() << " " << codeText.toStdString();
             const auto decodedWidth = DecodedContentWidth(code);
             if (decodedWidth) {
-                EXPECT_EQ(typeWidth, *decodedWidth) << table.toStdString() << " " << codeText.toStdString() << " "
-                                                    << row.text(u"ParamDataType").toStdString();
+                EXPECT_EQ(typeWidth, *decodedWidth) << table.toStdString() << " " << codeText.toStdString()
+                                                    << " " << row.text(u"ParamDataType").toStdString();
             } else {
                 EXPECT_TRUE(CodesWalkedByLength.contains(code))
-                    << table.toStdString() << " " << codeText.toStdString() << " is not in the decoding table";
+                    << table.toStdString() << " " << codeText.toStdString()
+                    << " is not in the decoding table";
             }
         }
     }
@@ -69,7 +71,8 @@ TEST_F(TemplatesTest, everyAlarmCodeHasItsRowInBothTemplatesAndItsColumn)
     ASSERT_TRUE(columns.ok());
     for (const QString &table : {QStringLiteral("Tab_NearAllParam"), QStringLiteral("Tab_FarAllParam")}) {
         for (std::uint16_t code = FirstAlarmCode; code <= LastAlarmCode; ++code) {
-            auto rows = db().exec(QStringLiteral("select * from %1 where ParamCode=?").arg(table), {objectCodeText(code)});
+            auto rows = db().exec(QStringLiteral("select * from %1 where ParamCode=?").arg(table),
+                                  {objectCodeText(code)});
             ASSERT_TRUE(rows.ok());
             ASSERT_EQ(rows->size(), 1) << table.toStdString() << " " << objectCodeText(code).toStdString();
             const Row &row = rows->at(0);
@@ -90,8 +93,12 @@ TEST_F(TemplatesTest, everyAlarmCodeHasItsRowInBothTemplatesAndItsColumn)
 
 TEST_F(TemplatesTest, rowsCarryTheDefaultsOfTheDictionary)
 {
-    const QSet<QString> classes{DeviceInformationClass, NetworkParameterClass, RealtimeParametersClass,
-                                AlarmStatusClass,       ThresholdsClass,       FrequencyClass,
+    const QSet<QString> classes{DeviceInformationClass,
+                                NetworkParameterClass,
+                                RealtimeParametersClass,
+                                AlarmStatusClass,
+                                ThresholdsClass,
+                                FrequencyClass,
                                 OtherClass};
     const QRegularExpression codeForm(QStringLiteral("^[0-9A-F]{4}$"));
     for (const QString &table : {QStringLiteral("Tab_NearAllParam"), QStringLiteral("Tab_FarAllParam")}) {
@@ -127,7 +134,8 @@ TEST_F(TemplatesTest, remoteRowsAreCopiesOfTheMainUnitRows)
 
 TEST_F(TemplatesTest, scaledThresholdsAndRangesAreAsTheEncoderReadsThem)
 {
-    struct Case {
+    struct Case
+    {
         const char *code;
         const char *type;
         const char *unit;

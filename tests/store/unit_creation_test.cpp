@@ -20,7 +20,8 @@ using test::StoreTest;
 const QString Site = QStringLiteral("0000ABCD");
 const QString Name = QStringLiteral("North1");
 
-class UnitCreationTest : public StoreTest {
+class UnitCreationTest : public StoreTest
+{
 protected:
     int count(const QString &table)
     {
@@ -45,9 +46,10 @@ protected:
     }
     QList<QVariantList> unitBody(const QString &devNum, const QString &subDevNum, const QString &unitName)
     {
-        return bodyOf(QStringLiteral("select * from Tab_DevParam where DevNum=? and SubDevNum=? and DevName=? "
-                                     "order by ParamCode"),
-                      {devNum, subDevNum, unitName});
+        return bodyOf(
+            QStringLiteral("select * from Tab_DevParam where DevNum=? and SubDevNum=? and DevName=? "
+                           "order by ParamCode"),
+            {devNum, subDevNum, unitName});
     }
     QString templateSnapshot()
     {
@@ -88,7 +90,8 @@ TEST(UnitKeysTest, unitNamesAndDeviceNumbers)
 
 TEST_F(UnitCreationTest, eachKindOfUnitGetsItsKeysNameAndAFullTemplateCopy)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         std::function<DbResult<int>(Database &)> create;
         const char *subDevNum;
@@ -96,7 +99,8 @@ TEST_F(UnitCreationTest, eachKindOfUnitGetsItsKeysNameAndAFullTemplateCopy)
         const char *templateTable;
     };
     const Case cases[] = {
-        {"main unit", [](Database &d) { return createMainUnitParams(d, Site, Name); }, "00", Name, "Tab_NearAllParam"},
+        {"main unit", [](Database &d) { return createMainUnitParams(d, Site, Name); }, "00", Name,
+         "Tab_NearAllParam"},
         {"remote unit 2", [](Database &d) { return createRemoteUnitParams(d, Site, Name, 2); }, "02",
          QStringLiteral("North1Remote2"), "Tab_FarAllParam"},
         {"remote unit 16", [](Database &d) { return createRemoteUnitParams(d, Site, Name, 16); }, "10",
@@ -153,14 +157,17 @@ TEST_F(UnitCreationTest, aWholeSiteGetsItsUnitRowsAndTheParametersOfEachUnit)
         EXPECT_EQ(unit.text(u"ConnectStatus"), QStringLiteral("Disconnected"));
     }
 
-    auto names = db().exec(QStringLiteral("select DevName, SubDevNum, count(*) from Tab_DevParam where DevNum=? "
-                                          "group by DevName, SubDevNum order by SubDevNum"),
-                           {Site});
+    auto names =
+        db().exec(QStringLiteral("select DevName, SubDevNum, count(*) from Tab_DevParam where DevNum=? "
+                                 "group by DevName, SubDevNum order by SubDevNum"),
+                  {Site});
     ASSERT_TRUE(names.ok());
     ASSERT_EQ(names->size(), 3);
     EXPECT_EQ(names->at(0).values(), (QVariantList{Name, QStringLiteral("00"), near}));
-    EXPECT_EQ(names->at(1).values(), (QVariantList{QStringLiteral("North1Remote1"), QStringLiteral("01"), far}));
-    EXPECT_EQ(names->at(2).values(), (QVariantList{QStringLiteral("North1Remote2"), QStringLiteral("02"), far}));
+    EXPECT_EQ(names->at(1).values(),
+              (QVariantList{QStringLiteral("North1Remote1"), QStringLiteral("01"), far}));
+    EXPECT_EQ(names->at(2).values(),
+              (QVariantList{QStringLiteral("North1Remote2"), QStringLiteral("02"), far}));
 }
 
 TEST_F(UnitCreationTest, opticalPortUnitsGetUnitRowsAndParameters)
@@ -177,7 +184,8 @@ TEST_F(UnitCreationTest, opticalPortUnitsGetUnitRowsAndParameters)
         keys << unit.text(u"SubDevNum") + u' ' + unit.text(u"DevName");
     EXPECT_EQ(keys, (QStringList{"11 North1", "12 North1", "31 North1"}));
 
-    auto names = db().exec(QStringLiteral("select distinct SubDevNum, DevName from Tab_DevParam order by SubDevNum"));
+    auto names =
+        db().exec(QStringLiteral("select distinct SubDevNum, DevName from Tab_DevParam order by SubDevNum"));
     ASSERT_TRUE(names.ok());
     QStringList units2;
     for (const Row &row : *names)

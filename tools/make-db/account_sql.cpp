@@ -70,8 +70,7 @@ int main(int argc, char **argv)
     }
     char hash[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
-        != 0) {
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
         std::cerr << "rm-account-sql: hashing the password failed (out of memory)\n";
         return 1;
     }

@@ -17,13 +17,13 @@ QString builtDatabasePath()
 {
     const QString source = builtDatabasePath();
     if (!QFileInfo::exists(source))
-        return ::testing::AssertionFailure() << source.toStdString()
-                                             << " is missing: build the rm_database target first";
+        return ::testing::AssertionFailure()
+               << source.toStdString() << " is missing: build the rm_database target first";
     QDir().mkpath(QFileInfo(target).absolutePath());
     QFile::remove(target);
     if (!QFile::copy(source, target))
-        return ::testing::AssertionFailure() << "cannot copy " << source.toStdString() << " to "
-                                             << target.toStdString();
+        return ::testing::AssertionFailure()
+               << "cannot copy " << source.toStdString() << " to " << target.toStdString();
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return ::testing::AssertionSuccess();
 }
@@ -51,7 +51,8 @@ QString StoreTest::databasePath() const
 QVariant StoreTest::scalar(const QString &sql, const QVariantList &bindings)
 {
     auto rows = m_database->exec(sql, bindings);
-    EXPECT_TRUE(rows.ok()) << sql.toStdString() << ": " << (rows ? std::string() : rows.error().text.toStdString());
+    EXPECT_TRUE(rows.ok()) << sql.toStdString() << ": "
+                           << (rows ? std::string() : rows.error().text.toStdString());
     if (!rows || rows->isEmpty())
         return {};
     return rows->at(0).value(0);

@@ -20,7 +20,8 @@ QString builtDatabasePath();
 ::testing::AssertionResult copyBuiltDatabase(const QString &target);
 
 // A fresh copy of the built database, opened, for each test.
-class StoreTest : public ::testing::Test {
+class StoreTest : public ::testing::Test
+{
 protected:
     void SetUp() override;
     void TearDown() override;

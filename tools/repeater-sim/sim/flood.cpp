@@ -137,11 +137,12 @@ private:
             m_run->answered(ms, good);
             if (m_run->m_options.rate <= 0) {
                 m_timeout->stop();
-                if (m_run->maySend())
+                if (m_run->maySend()) {
                     sendReport();
-                else
-                    m_run->checkDrained();
+                    continue;
+                }
             }
+            m_run->checkDrained();
         }
     }
 
