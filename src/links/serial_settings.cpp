@@ -6,6 +6,22 @@
 
 namespace rm {
 
+QStringList ParityNames()
+{
+    return {QStringLiteral("Even"), QStringLiteral("Mark"), QStringLiteral("None"), QStringLiteral("Odd"),
+            QStringLiteral("Space")};
+}
+
+QString SerialStatusText(const SerialSettings &settings)
+{
+    const QStringList names = ParityNames();
+    const QString parity = settings.parityIndex >= 0 && settings.parityIndex < names.size()
+        ? names.at(settings.parityIndex)
+        : names.at(ParityIndexNone);
+    return settings.portName + QLatin1Char(',') + QString::number(settings.baudRate) + QLatin1Char(',') + parity
+        + QStringLiteral(",8,1");
+}
+
 QSerialPort::Parity ParityFromIndex(int parityIndex)
 {
     switch (parityIndex) {

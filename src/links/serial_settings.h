@@ -26,6 +26,13 @@ struct SerialSettings {
     bool operator==(const SerialSettings &) const = default;
 };
 
+// The items of the "Check:" list, in index order: "Even", "Mark", "None", "Odd", "Space".
+QStringList ParityNames();
+
+// The status text of an opened line: port name, baud rate, parity name and "8,1", separated by
+// commas (for example "COM3,9600,None,8,1").
+QString SerialStatusText(const SerialSettings &settings);
+
 // The parity of a "Check:" list index; an index outside 0..4 counts as none.
 QSerialPort::Parity ParityFromIndex(int parityIndex);
 

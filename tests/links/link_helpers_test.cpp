@@ -32,6 +32,13 @@ TEST(SerialSettingsRules, parityAndParityCheck_followTheCheckListIndex)
     EXPECT_EQ(SerialSettings{}.baudRate, 9600);
 }
 
+TEST(SerialSettingsRules, statusText_namesPortRateParityAndTheFixedEightOne)
+{
+    EXPECT_EQ(SerialStatusText(SerialSettings{"COM3", 9600, ParityIndexNone}), QStringLiteral("COM3,9600,None,8,1"));
+    EXPECT_EQ(SerialStatusText(SerialSettings{"ttyUSB0", 19200, ParityIndexSpace}), QStringLiteral("ttyUSB0,19200,Space,8,1"));
+    EXPECT_EQ(ParityNames(), (QStringList{"Even", "Mark", "None", "Odd", "Space"}));
+}
+
 TEST(SerialSettingsRules, portNames_sortAsText)
 {
     EXPECT_EQ(SortPortNames({"COM3", "COM10", "COM1"}), (QStringList{"COM1", "COM10", "COM3"}));
