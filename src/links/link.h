@@ -1,6 +1,8 @@
 #pragma once
 // What every link is to the engine: a thing that moves bytes and reports its state.
-// Links never parse frames and never touch the database; the engine owns them and the timers.
+// Links never parse frames and never touch the database. The engine owns the links and the
+// answer timer of the serial and network links; a link runs only its medium's own timers (line
+// silence, the modem's ticks and poll, the idle watch of network peers).
 // All signals are emitted on the thread that owns the link (the GUI thread in the station).
 
 #include <QByteArray>
