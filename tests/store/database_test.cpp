@@ -133,6 +133,28 @@ TEST(DatabaseOpenTest, eachDatabaseHasItsOwnNamedConnectionAndNoDefaultOne)
     EXPECT_EQ(QSqlDatabase::connectionNames(), before);
 }
 
+TEST(DatabaseOpenTest, folderNamesWithBlanksAndUriCharactersWork)
+{
+    test::ensureCoreApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("my data #1 %20 ?x=y 北京/Data/DataB_Monitor.db"));
+    ASSERT_TRUE(test::copyBuiltDatabase(path));
+
+    OpenedDatabase opened = openStationDatabase(path);
+    ASSERT_NE(opened.database, nullptr) << opened.error.toStdString();
+    EXPECT_TRUE(opened.compactionWarning.isEmpty()) << opened.compactionWarning.toStdString();
+    ASSERT_TRUE(opened.database
+                    ->exec(QStringLiteral("insert into Tab_User (UserName, PopeName, UserPsw) "
+                                          "values ('op', 'Operator', 'x')"))
+                    .ok());
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    opened.database.reset();
+    // Nothing was made anywhere else (a path misread as a URI would create a new file).
+    EXPECT_EQ(filesIn(QFileInfo(path).absolutePath()), QStringList{QStringLiteral("DataB_Monitor.db")});
+    EXPECT_EQ(filesIn(dir.path()).size(), 1);
+}
+
 class DatabaseTest : public StoreTest
 {
 };
