@@ -55,6 +55,7 @@ public:
     void TearDown() override;
 
     Database &db() { return *m_database; }
+    QString databasePath() const { return m_dir.filePath(QStringLiteral("Data/DataB_Monitor.db")); }
     CommEngine &engine() { return *m_engine; }
     // Settings of the engine under test (before SetUp creates it, a test may change them).
     EngineSettings settings;

@@ -6,12 +6,16 @@ namespace rm::test {
 
 qsizetype RecordingLinkPort::writeSerial(QByteArrayView bytes)
 {
+    if (onSend)
+        onSend();
     serialWrites << bytes.toByteArray();
     return acceptLimit < 0 ? bytes.size() : std::min(acceptLimit, bytes.size());
 }
 
 bool RecordingLinkPort::sendSmsMessage(const QString &destination, QByteArrayView smsText)
 {
+    if (onSend)
+        onSend();
     smsMessages.append({destination, smsText.toByteArray(), lastSmsPart});
     if (!smsSendResult)
         return false;
@@ -31,6 +35,8 @@ bool RecordingLinkPort::sendNetwork(QByteArrayView wire, const QString &ip, quin
 {
     if (protocol == NetProtocol::Tcp && !tcpConnections.contains(ip))
         return false;
+    if (onSend)
+        onSend();
     networkSends.append({wire.toByteArray(), ip, port});
     return true;
 }

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace rm::test {
 
 class RecordingLinkPort : public LinkPort {
@@ -49,6 +51,9 @@ public:
     quint16 udpPeerPort = 0;
     QStringList peers;                    // peer table entries in use
     QStringList releasedPeers;
+
+    // Runs whenever a frame or message is handed over (before it is recorded).
+    std::function<void()> onSend;
 
     bool serialIsOpen() const override { return serialOpen; }
     qsizetype writeSerial(QByteArrayView bytes) override;
