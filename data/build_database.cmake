@@ -31,8 +31,21 @@ if(NOT result EQUAL 0 OR NOT output STREQUAL "ok\n")
   message(FATAL_ERROR "Building ${OUTPUT} failed (${result}):\n${errors}${output}")
 endif()
 
-# Write-ahead log and shared-memory files left by a station run belong to the database being
-# replaced; applied to the new file they would corrupt it. The same holds for a leftover of an
-# interrupted compaction.
-file(REMOVE "${OUTPUT}-wal" "${OUTPUT}-shm" "${OUTPUT}1")
+# A station started from this folder keeps its data in the very file being replaced. Nothing is
+# thrown away: the old database moves into BackUp/ together with its write-ahead log and
+# shared-memory files (renamed alike, so SQLite still applies the log when the copy is opened).
+# A leftover of an interrupted compaction is only a partial copy and is removed.
+if(EXISTS "${OUTPUT}")
+  string(TIMESTAMP stamp "%Y%m%d-%H%M%S")
+  get_filename_component(stem "${OUTPUT}" NAME_WE)
+  set(kept "${BACKUP_DIR}/${stem}-before-rebuild-${stamp}.db")
+  file(RENAME "${OUTPUT}" "${kept}")
+  foreach(suffix -wal -shm)
+    if(EXISTS "${OUTPUT}${suffix}")
+      file(RENAME "${OUTPUT}${suffix}" "${kept}${suffix}")
+    endif()
+  endforeach()
+  message(STATUS "The previous database was kept as ${kept}")
+endif()
+file(REMOVE "${OUTPUT}1")
 file(RENAME "${building}" "${OUTPUT}")
