@@ -9,6 +9,8 @@ packages=(
   libxlsxwriter-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3 socat xvfb gammu
+  clang
+  libclang-rt-14-dev
 )
 
 missing=()

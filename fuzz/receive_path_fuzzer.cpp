@@ -1,0 +1,8 @@
+// libFuzzer target receive_path: see receivePathEntry in entries/fuzz_entries.h.
+
+#include "entries/fuzz_entries.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    return rm::fuzz::receivePathEntry(data, size);
+}

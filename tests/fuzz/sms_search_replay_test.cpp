@@ -1,0 +1,34 @@
+// The sms_search fuzz target's kept inputs, replayed through the entry the fuzzer runs: the whole
+// seed corpus in one test, and every crashing input found so far as a test of its own.
+
+#include "support/replay_files.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using rm::test::ReplayFile;
+
+TEST(SmsSearchReplay, seedCorpus_keepsEveryProperty)
+{
+    const auto files = rm::test::replayFiles("corpus", "sms_search");
+    ASSERT_FALSE(files.empty()) << "fuzz/corpus/sms_search holds no seed";
+    for (const ReplayFile &file : files) {
+        SCOPED_TRACE(file.name);
+        rm::test::replay(&rm::fuzz::smsFrameSearchEntry, file);
+    }
+}
+
+class SmsSearchCrash : public ::testing::TestWithParam<ReplayFile> {};
+
+TEST_P(SmsSearchCrash, foundInput_isHandled)
+{
+    rm::test::replay(&rm::fuzz::smsFrameSearchEntry, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Crashes, SmsSearchCrash,
+                         ::testing::ValuesIn(rm::test::replayFiles("crashes", "sms_search")),
+                         [](const auto &info) { return rm::test::testNameOf(info.param); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SmsSearchCrash);
+
+} // namespace
