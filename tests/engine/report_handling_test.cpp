@@ -226,6 +226,21 @@ TEST_F(ReportHandlingTest, nonAlarmObjectIsSteppedOverByItsLength)
     EXPECT_EQ(lastAnswerWire(), wireOf(expectedAnswer(CommNetwork, 1, objects)));
 }
 
+TEST_F(ReportHandlingTest, alarmObjectsEndAtALengthThatLeavesTheFrame)
+{
+    for (const char *tail : {"00 02 03 01", "09 02 03 01", "02 02 03", "04 02"}) {
+        SCOPED_TRACE(tail);
+        links.networkSends.clear();
+        auto cleared = db().exec(QStringLiteral("delete from AutoReportLog"));
+        ASSERT_TRUE(cleared.ok());
+        report(kindObject(1) + alarmObject(0x0301, 1) + hexBytes(tail));
+        EXPECT_EQ(rows(), QList<ReportRow>{row(QStringLiteral("Alarm reporting"), QStringLiteral("Power failure alarm"),
+                                               QStringLiteral("Alarm"))});
+        EXPECT_EQ(lastAnswerWire(), wireOf(expectedAnswer(CommNetwork, 1, alarmObject(0x0301, 1))))
+            << "only the whole objects are echoed";
+    }
+}
+
 TEST_F(ReportHandlingTest, reportWhileAQueryWaitsIsStoredButNotAnswered)
 {
     ASSERT_TRUE(engine().startCommand(Command::ChannelSwitchQuery));

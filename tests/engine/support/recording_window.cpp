@@ -32,6 +32,8 @@ void RecordingWindow::showMessage(MessageKind kind, const QString &text)
 {
     messages.append({kind, text});
     events << QStringLiteral("message");
+    if (duringMessage)
+        duringMessage();
 }
 
 bool RecordingWindow::askYesNo(const QString &text)

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -24,6 +25,8 @@ public:
     QList<std::pair<int, QString>> glyphs;
     QList<std::pair<MessageKind, QString>> messages;
     bool answerYes = true;
+    // Runs inside every message box, as events run inside a modal box of the real window.
+    std::function<void()> duringMessage;
     QStringList questions;
 
     QString progressCaption;
