@@ -165,12 +165,8 @@ LinkApplyResult StationLinks::connectNetwork(const LinkChoice &choice)
     m_boxes->showMessage(MessageKind::Information, SetSuccessfullyText);
 
     // The menu command once the dialog has closed.
-    if (!SwitchServer(m_serverEnabled)) {
-        QString error = m_network.errorString();
-        if (error.isEmpty())
-            error = QStringLiteral("the server could not be started on port %1").arg(m_hostPort);
-        return {false, error};
-    }
+    if (!SwitchServer(m_serverEnabled))
+        return {false, m_serverError};
     return {true, {}};
 }
 
@@ -219,12 +215,26 @@ bool StationLinks::SwitchServer(bool on)
         return true;
     }
     const ServerProtocol protocol = m_protocol == NetProtocol::Tcp ? ServerProtocol::Tcp : ServerProtocol::Udp;
+    const QString inUse = PortInUseText(m_hostPort);
+    // The port is in use when the link warned so: by the port check, or because the TCP
+    // listener found the port taken after the (UDP) check had passed.
+    bool inUseShown = false;
+    const QMetaObject::Connection watch =
+        connect(&m_network, &NetworkLink::message, this,
+                [&inUseShown, &inUse](const QString &text, LinkMessageKind) { inUseShown |= text == inUse; });
     const bool started = m_network.start(protocol, m_hostPort);
+    QObject::disconnect(watch);
+
     // Once the port check has passed every site is marked, whether the server then came up or not.
-    if (started || m_network.errorString() != PortInUseText(m_hostPort))
+    if (started || m_network.errorString() != inUse)
         m_engine->markAllSitesDisconnected();
-    if (!started)
+    if (!started) {
+        m_serverError = inUseShown ? inUse : m_network.errorString();
+        if (m_serverError.isEmpty())
+            m_serverError = QStringLiteral("the server could not be started on port %1").arg(m_hostPort);
         return false;
+    }
+    m_serverError.clear();
     m_engine->connectTimeQuery();
     return true;
 }

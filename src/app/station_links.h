@@ -123,6 +123,7 @@ private:
     quint16 m_hostPort = 0;                       // HostPort (0: any free port, for tests)
     bool m_serverEnabled = false;                 // ServerEnabled
     bool m_openingSerial = false;                 // an open failure is reported by apply()
+    QString m_serverError;                        // why the last server start failed
 };
 
 } // namespace rm

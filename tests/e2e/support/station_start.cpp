@@ -1,0 +1,31 @@
+#include "station_start.h"
+
+#include "programs.h"
+
+namespace rm::test {
+
+bool startStation(LineProcess &station, const StationData &data, const QString &link, int divisor, QString *why)
+{
+    using Channel = LineProcess::Channel;
+    station.start(stationProgram(), headlessArguments(data.root(), link, divisor));
+    if (!station.waitStarted()) {
+        *why = QStringLiteral("the station did not start: ") + station.process().errorString();
+        return false;
+    }
+    bool up = false;
+    if (link.startsWith(QLatin1String("serial:"))) {
+        up = station.waitForLine(Channel::Err, QStringLiteral("[information] Set successfully!")) >= 0;
+    } else {
+        const int started = station.waitForLine(Channel::Out, QStringLiteral("[status] Server Start-up"));
+        up = started >= 0;
+        if (up && link.startsWith(QLatin1String("udp:")))
+            up = station.waitForLine(Channel::Out, QStringLiteral("[trace] answer wait ended"), started) >= 0;
+    }
+    if (!up) {
+        *why = QStringLiteral("the link %1 did not come up\n").arg(link) + station.transcript();
+        return false;
+    }
+    return true;
+}
+
+} // namespace rm::test

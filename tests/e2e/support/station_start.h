@@ -1,0 +1,18 @@
+#pragma once
+// Starting the headless station under test and waiting until its link is up.
+
+#include "line_process.h"
+#include "station_data.h"
+
+#include <QString>
+
+namespace rm::test {
+
+// Starts `station` on `data` with `link` ("udp:PORT", "tcp:PORT", "gprs:PORT",
+// "serial:DEVICE") and waits until the link is up: the server started (on UDP also the end of
+// the wait of the connect-time query that the start sends, so that the next report finds no
+// command pending), or the serial port opened. False with `why` (the station's transcript
+// included) otherwise.
+bool startStation(LineProcess &station, const StationData &data, const QString &link, int divisor, QString *why);
+
+} // namespace rm::test
