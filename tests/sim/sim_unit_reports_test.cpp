@@ -152,6 +152,14 @@ TEST_F(UnitReports, UnansweredReportIsSentAgainUntilTheTriesRunOut)
     EXPECT_EQ(sent.at(2).at(2).toInt(), 3);
     EXPECT_FALSE(station.hasPending());   // no fourth copy
     EXPECT_TRUE(unit->outstandingReports().isEmpty());
+
+    // An answer after the unit stopped waiting is told apart from a stranger's.
+    QSignalSpy events(unit, &SimUnit::eventLine);
+    QSignalSpy checked(unit, &SimUnit::autoResponseChecked);
+    answer(stationAutoResponseRaw(first));
+    ASSERT_TRUE(checked.wait(5000));
+    EXPECT_TRUE(checked.at(0).at(1).toBool());
+    EXPECT_TRUE(events.last().at(0).toString().contains(QStringLiteral(" ok=1 late=1 ")));
 }
 
 TEST_F(UnitReports, AnswerToTheResentCopyEndsTheResending)

@@ -92,11 +92,11 @@ int usageError(const QString &program, const QString &text)
     return 2;
 }
 
-void addUnitBehaviourOptions(QCommandLineParser &parser)
+void addUnitBehaviourOptions(QCommandLineParser &parser, int defaultResendMs)
 {
     parser.addOption({QStringLiteral("resend-ms"),
-                      QStringLiteral("Send an unanswered report again after MS milliseconds (default 5000)."),
-                      QStringLiteral("MS"), QStringLiteral("5000")});
+                      QStringLiteral("Send an unanswered report again after MS milliseconds (default %1).").arg(defaultResendMs),
+                      QStringLiteral("MS"), QString::number(defaultResendMs)});
     parser.addOption({QStringLiteral("tries"),
                       QStringLiteral("Transmissions of one report in all, 1 to 10 (default 3)."), QStringLiteral("N"),
                       QStringLiteral("3")});

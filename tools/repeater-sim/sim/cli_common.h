@@ -27,8 +27,10 @@ QString helpText(const QCommandLineParser &parser, const QString &program);
 // Writes the usage error and the hint to stderr; returns 2.
 int usageError(const QString &program, const QString &text);
 
-// Options for the resend policy and the schedule, shared by unit and modem.
-void addUnitBehaviourOptions(QCommandLineParser &parser);
+// Options for the resend policy and the schedule, shared by unit and modem. `defaultResendMs`:
+// units on a network answer within seconds; by short message the station reads one storage
+// slot every 3 s, so the modem program waits longer before it repeats a report.
+void addUnitBehaviourOptions(QCommandLineParser &parser, int defaultResendMs = 5000);
 // Reads them; false (with `error` set) on a bad value.
 bool readResendPolicy(const QCommandLineParser &parser, ResendPolicy *policy, QString *error);
 

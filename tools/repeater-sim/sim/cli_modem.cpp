@@ -47,7 +47,7 @@ int runModemCommand(const QStringList &arguments)
     const QCommandLineOption help = parser.addHelpOption();
     parser.addOption({QStringLiteral("unit"), QStringLiteral("A unit reached by message (repeatable)."),
                       QStringLiteral("SITE:DEV:TEL")});
-    addUnitBehaviourOptions(parser);
+    addUnitBehaviourOptions(parser, 60000);
     parser.addOption({QStringLiteral("error"), QStringLiteral("Answer ERROR to every command (or those of --error-on).")});
     parser.addOption({QStringLiteral("error-on"), QStringLiteral("Limit --error to commands starting with PREFIX (repeatable)."),
                       QStringLiteral("PREFIX")});

@@ -23,7 +23,7 @@ constexpr std::uint8_t FlagCrc = 4;           // the command's CRC did not match
 constexpr std::uint8_t ObjectUnknown = 1;
 constexpr std::uint8_t ObjectLengthMismatch = 4;
 
-constexpr int AnsweredMemory = 16;
+constexpr int ClosedMemory = 16;
 
 void appendObjectWithError(QByteArray &objects, std::uint16_t code, std::uint8_t error,
                            QByteArrayView content)
@@ -266,6 +266,7 @@ void SimUnit::reportTimedOut(std::uint16_t packet)
     }
     const int tries = it->attempts;
     it->timer->deleteLater();
+    rememberClosed(packet, it->objects, false);
     m_pending.erase(it);
     Q_EMIT eventLine(head(QStringLiteral("report-unanswered")) + QStringLiteral(" pkt=")
                      + QString::number(packet) + QStringLiteral(" tries=") + QString::number(tries));
@@ -279,26 +280,27 @@ void SimUnit::checkAutoResponse(const QByteArray &decoded, bool crcOk)
     const std::uint16_t packet = fields.packetNumber;
 
     QStringList reasons;
-    bool repeat = false;
+    const ClosedReport *closed = nullptr;
     QByteArray expected;
     const auto pendingIt = m_pending.constFind(packet);
     if (pendingIt != m_pending.cend()) {
         expected = pendingIt->objects;
     } else {
-        for (const auto &[answeredPacket, answeredObjects] : std::as_const(m_answered)) {
-            if (answeredPacket == packet) {
-                expected = answeredObjects;
-                repeat = true;
-            }
+        for (const ClosedReport &c : std::as_const(m_closed)) {
+            if (c.packet == packet)
+                closed = &c;
         }
+        if (closed)
+            expected = closed->objects;
     }
+    const bool known = pendingIt != m_pending.cend() || closed;
     if (!crcOk)
         reasons.append(QStringLiteral("crc"));
-    if (pendingIt == m_pending.cend() && !repeat)
+    if (!known)
         reasons.append(QStringLiteral("packet"));
     if (fields.responseFlag != 0)
         reasons.append(QStringLiteral("flag"));
-    if ((pendingIt != m_pending.cend() || repeat) && objects != expected)
+    if (known && objects != expected)
         reasons.append(QStringLiteral("objects"));
 
     const bool ok = reasons.isEmpty();
@@ -306,8 +308,8 @@ void SimUnit::checkAutoResponse(const QByteArray &decoded, bool crcOk)
                    + QStringLiteral(" ok=") + (ok ? QStringLiteral("1") : QStringLiteral("0"));
     if (!ok)
         line += QStringLiteral(" reason=") + reasons.join(QLatin1Char(','));
-    if (repeat)
-        line += QStringLiteral(" repeat=1");
+    if (closed)
+        line += closed->answered ? QStringLiteral(" repeat=1") : QStringLiteral(" late=1");
     line += QStringLiteral(" flag=") + QString::number(fields.responseFlag) + QStringLiteral(" objects=")
             + describeObjects(objects);
     Q_EMIT eventLine(line);
@@ -316,11 +318,16 @@ void SimUnit::checkAutoResponse(const QByteArray &decoded, bool crcOk)
         PendingReport done = m_pending.take(packet);
         done.timer->stop();
         done.timer->deleteLater();
-        m_answered.append({packet, done.objects});
-        while (m_answered.size() > AnsweredMemory)
-            m_answered.removeFirst();
+        rememberClosed(packet, done.objects, true);
     }
     Q_EMIT autoResponseChecked(packet, ok, reasons.join(QLatin1Char(',')));
+}
+
+void SimUnit::rememberClosed(std::uint16_t packet, const QByteArray &objects, bool answered)
+{
+    m_closed.append({packet, objects, answered});
+    while (m_closed.size() > ClosedMemory)
+        m_closed.removeFirst();
 }
 
 } // namespace rm::sim

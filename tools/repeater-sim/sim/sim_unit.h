@@ -116,8 +116,15 @@ private:
     std::uint8_t m_linkType = 3;
     std::uint16_t m_packetCounter = 0;
     QHash<std::uint16_t, PendingReport> m_pending;
-    // Object lists of the last reports answered well, to recognise the answer to a resent copy.
-    QList<QPair<std::uint16_t, QByteArray>> m_answered;
+    // The last reports closed, answered or given up, to recognise the answer to a resent copy
+    // (repeat) or one that comes after the unit stopped waiting (late).
+    struct ClosedReport {
+        std::uint16_t packet = 0;
+        QByteArray objects;
+        bool answered = false;
+    };
+    void rememberClosed(std::uint16_t packet, const QByteArray &objects, bool answered);
+    QList<ClosedReport> m_closed;
 };
 
 } // namespace rm::sim
