@@ -453,6 +453,16 @@ TEST_F(CommandBuildersTest, smsQueryGoesToTheSitesTelephoneNumber)
     EXPECT_TRUE(engine().state().AnswerPending);
 }
 
+TEST_F(CommandBuildersTest, panelCommandsBySmsGoToTheSitesTelephoneNumberToo)
+{
+    auto updated = db().exec(QStringLiteral("update Tab_DevInfo set DevTel='+8613900000007' where DevNum=?"), {SiteText});
+    ASSERT_TRUE(updated.ok());
+    engine().setCommStyle(CommSms);
+    ASSERT_TRUE(engine().startCommand(Command::ChannelSwitchQuery));
+    ASSERT_EQ(links.smsMessages.size(), 1);
+    EXPECT_EQ(links.smsMessages.first().destination, QStringLiteral("+8613900000007"));
+}
+
 TEST_F(CommandBuildersTest, smsSetOfTwentyFiveObjectsGoesAsTwoMessagesEachAfterTheLastsOk)
 {
     engine().setCommStyle(CommSms);

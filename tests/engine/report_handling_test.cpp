@@ -156,6 +156,22 @@ TEST_F(ReportHandlingTest, answerCarriesTheReportsPacketNumberOnEveryLink)
     }
 }
 
+TEST_F(ReportHandlingTest, answerSplitIntoShortMessagesGoesWholeToTheSender)
+{
+    auto tel = db().exec(QStringLiteral("update Tab_DevInfo set DevTel='+8613900000007' where DevNum=?"), {SiteText});
+    ASSERT_TRUE(tel.ok());
+    engine().setCommStyle(CommSms);
+    QByteArray alarms;
+    for (int i = 0; i < 20; ++i)
+        alarms += alarmObject(static_cast<std::uint16_t>(0x0301 + i), 1);
+    report(kindObject(1) + alarms, CommSms);
+
+    ASSERT_EQ(links.smsMessages.size(), 2);
+    for (const auto &message : links.smsMessages)
+        EXPECT_EQ(message.destination, QStringLiteral("+8613800000001"));
+    EXPECT_TRUE(links.smsMessages.last().lastPart);
+}
+
 TEST_F(ReportHandlingTest, answerGoesToTheReportsSenderNotTheCurrentSite)
 {
     links.protocol = NetProtocol::Tcp;
