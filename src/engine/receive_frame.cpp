@@ -24,7 +24,7 @@ const QString CommandSuccessText = QStringLiteral("Command Successfully");
 const QString CrcErrorText = QStringLiteral("CRC check error of received data");
 
 // A report of this kind on the network link is answered at once and goes no further.
-constexpr std::uint8_t NetworkHeartbeatKind = 7;
+constexpr std::uint8_t ImmediateAnswerKind = 7;
 
 } // namespace
 
@@ -93,7 +93,7 @@ void CommEngine::receiveFrame(QByteArrayView chunk, std::uint8_t linkType)
             m_state.CurDevIP = m_state.LastPeerIP;
         m_window.refreshGrid();
 
-        if (header->commandCode == CmdReport && reportKind(frame) == NetworkHeartbeatKind) {
+        if (header->commandCode == CmdReport && reportKind(frame) == ImmediateAnswerKind) {
             commit();
             if (m_state.pending == PendingCommand::None)
                 sendAutoResponse(buildAutoResponse(frame, m_state.CommStyle, {}), reply);

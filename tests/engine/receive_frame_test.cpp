@@ -149,7 +149,7 @@ TEST_F(ReceiveFrameTest, reportsAreHandledWhateverTheirResponseFlag)
     EXPECT_EQ(window.log.last(), QStringLiteral("Command Successfully"));
 }
 
-TEST_F(ReceiveFrameTest, heartbeatReportOnTheNetworkIsAnsweredAndGoesNoFurther)
+TEST_F(ReceiveFrameTest, reportOfKindSevenOnTheNetworkIsAnsweredAndGoesNoFurther)
 {
     links.udpPeerIp = QStringLiteral("192.168.5.5");
     links.udpPeerPort = 6001;
@@ -169,7 +169,7 @@ TEST_F(ReceiveFrameTest, heartbeatReportOnTheNetworkIsAnsweredAndGoesNoFurther)
     EXPECT_EQ(unitColumn(QStringLiteral("ConnectStatus"), SiteText, QStringLiteral("00")), QStringLiteral("Connected"));
 }
 
-TEST_F(ReceiveFrameTest, heartbeatReportWhileAQueryWaitsIsNeitherAnsweredNorEndsTheWait)
+TEST_F(ReceiveFrameTest, reportOfKindSevenWhileAQueryWaitsIsNeitherAnsweredNorEndsTheWait)
 {
     awaitAnswer();
     links.networkSends.clear();
