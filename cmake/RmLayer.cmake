@@ -27,6 +27,10 @@ function(rm_add_tests dir)
     target_compile_definitions(${name} PRIVATE
       RM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" RM_BINARY_DIR="${CMAKE_BINARY_DIR}"
       RM_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+    # Tests run on copies of the shipped database: building a test builds it first.
+    if(TARGET rm_database)
+      add_dependencies(${name} rm_database)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
   endforeach()
 endfunction()
