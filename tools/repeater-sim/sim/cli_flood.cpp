@@ -89,10 +89,7 @@ int runFloodCommand(const QStringList &arguments)
         loop.exit(0);
     });
     auto *quitSignals = new QuitSignals(&scope);
-    QObject::connect(quitSignals, &QuitSignals::quitRequested, &loop, [&](int) {
-        printLine(FloodRun::summaryLine(run->stats()));
-        loop.exit(0);
-    });
+    QObject::connect(quitSignals, &QuitSignals::quitRequested, run, &FloodRun::stop);
     run->start();
     return loop.exec();
 }

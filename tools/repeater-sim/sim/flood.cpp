@@ -129,7 +129,10 @@ private:
         for (const ReceivedFrame &frame : frames) {
             const FrameFields f = fieldsOfFrame(frame.decoded);
             const auto it = m_outstanding.find(f.packetNumber);
-            if (f.commandCode != CmdReport || it == m_outstanding.end())
+            // Only this unit's answers count: a station that routes answers by address alone may
+            // hand another unit's answer (with a packet number that happens to match) to this one.
+            if (f.commandCode != CmdReport || f.siteNumber != m_site || f.deviceNumber != 0
+                || it == m_outstanding.end())
                 continue;
             const bool good = frame.crcOk && f.responseFlag == 0 && objectListOf(frame.decoded) == it->objects;
             const double ms = static_cast<double>(m_run->m_clock.nsecsElapsed() - it->sentNs) / 1e6;
@@ -238,7 +241,11 @@ void FloodRun::tick()
 {
     if (!maySend())
         return;
-    const double due = static_cast<double>(m_clock.nsecsElapsed()) / 1e9 * m_options.rate;
+    // A late tick (busy event loop) catches up, but never beyond what the duration allows.
+    double seconds = static_cast<double>(m_clock.nsecsElapsed()) / 1e9;
+    if (m_options.durationMs > 0)
+        seconds = std::min(seconds, m_options.durationMs / 1000.0);
+    const double due = seconds * m_options.rate;
     qint64 toSend = static_cast<qint64>(due) - m_stats.sent;
     // A unit that cannot send yet (TCP still connecting) is skipped; a full round without a
     // ready unit leaves the rest for the next tick.

@@ -55,6 +55,8 @@ public:
     ~FloodRun() override;
 
     void start();
+    // Ends the run now (a reports still waiting count as lost); `finished` follows at once.
+    void stop() { finish(); }
     const FloodStats &stats() const { return m_stats; }
     // "flood sent=... answered=... lost=... bad=... elapsed_s=... answers_per_s=... median_ms=... p99_ms=..."
     static QString summaryLine(const FloodStats &stats);
