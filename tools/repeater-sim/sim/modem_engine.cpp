@@ -5,7 +5,6 @@
 
 #include "sim/modem_text.h"
 
-
 namespace rm::sim {
 
 using namespace modemtext;

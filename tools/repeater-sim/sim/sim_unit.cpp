@@ -234,7 +234,9 @@ std::uint16_t SimUnit::sendReport(std::uint8_t kind, const QList<AlarmState> &al
 
 QList<std::uint16_t> SimUnit::outstandingReports() const
 {
-    return m_pending.keys();
+    QList<std::uint16_t> packets = m_pending.keys();
+    std::sort(packets.begin(), packets.end());
+    return packets;
 }
 
 void SimUnit::transmitReport(std::uint16_t packet)
