@@ -164,8 +164,9 @@ TEST_F(ModemOnPty, LongAnswerComesAsSeveralCompleteFramesInConsecutiveSlots)
         }
     }
     EXPECT_EQ(answered, codes);
-    EXPECT_FALSE(modem.engine()->slot(1) && modem.engine()->slot(4));   // 2 + 2 + 1 objects: three messages
+    // 2 + 2 + 1 objects: three messages.
     EXPECT_TRUE(modem.engine()->slot(3).has_value());
+    EXPECT_FALSE(modem.engine()->slot(4).has_value());
 }
 
 TEST_F(ModemOnPty, MessagesBeyondFiveSlotsWaitForAFreedSlot)

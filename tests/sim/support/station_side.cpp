@@ -1,5 +1,7 @@
 #include "sim/support/station_side.h"
 
+#include "testkit/qt_app.h"
+
 #include <QTest>
 
 namespace rm::simtest {
@@ -66,6 +68,8 @@ ParsedFrame parseBinary(const QByteArray &chunk)
 
 UdpStation::UdpStation()
 {
+    // Fixtures hold a station as a member, built before their SetUp runs.
+    test::ensureCoreApp();
     m_socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
 }
 
