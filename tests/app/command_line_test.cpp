@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace rm {
 namespace {
 
@@ -14,6 +16,11 @@ struct LinkCase {
     int baud;
     int parity;
 };
+
+void PrintTo(const LinkCase &c, std::ostream *os)
+{
+    *os << c.text;
+}
 
 class LinkChoiceTest : public ::testing::TestWithParam<LinkCase> {};
 

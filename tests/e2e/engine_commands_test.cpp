@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 
 namespace rm::test {
@@ -31,6 +33,12 @@ struct LinkCase {
     const char *name;
     LinkKind kind;
 };
+
+// Test names and failure messages show the case's name.
+void PrintTo(const LinkCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class EngineCommands : public ::testing::TestWithParam<LinkCase> {
 protected:

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <csignal>
 
 namespace rm::test {
@@ -61,6 +63,12 @@ struct EndCase {
     Channel channel;
     QString expected;   // a line containing this
 };
+
+// Test names and failure messages show the case's name.
+void PrintTo(const EndCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class StationEnds : public StationLifecycle, public ::testing::WithParamInterface<EndCase> {};
 
@@ -124,6 +132,12 @@ struct BusyCase {
     const char *link;
     bool holdTcp;   // the port is held by a TCP listener, else by a UDP socket
 };
+
+// Test names and failure messages show the case's name.
+void PrintTo(const BusyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class PortInUse : public StationLifecycle, public ::testing::WithParamInterface<BusyCase> {};
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 
 namespace rm::test {
@@ -26,6 +28,12 @@ struct LinkCase {
     const char *name;
     const char *kind;   // the --link kind
 };
+
+// Test names and failure messages show the case's name.
+void PrintTo(const LinkCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ReportsOverLink : public ::testing::TestWithParam<LinkCase> {
 protected:

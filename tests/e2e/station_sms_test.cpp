@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace rm::test {
 namespace {
 
@@ -162,6 +164,12 @@ struct SenderCase {
     QByteArray sender;       // as the modem writes it between the quotes of its answer
     QByteArray answeredTo;   // the destination of the answer; empty: no answer may be sent
 };
+
+// Test names and failure messages show the case's name.
+void PrintTo(const SenderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class UnsafeSender : public ::testing::TestWithParam<SenderCase> {};
 
