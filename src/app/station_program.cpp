@@ -44,16 +44,24 @@ int runStationProgram(const QStringList &arguments)
     if (!station.start(options))
         return StartFailureExitCode;
 
+    // The signal may arrive while a link or the engine runs a local event loop (the wait for the
+    // modem's prompt, a PumpWait): exit() ends every loop of the thread, and the station is torn
+    // down only after exec() has returned, when none of its operations is on the stack any more.
+    int received = 0;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &termination,
-                     [&station](int signalNumber) {
-                         if (!station.running())
+                     [&received](int signalNumber) {
+                         if (received != 0)
                              return;
-                         station.stop();
-                         printStationError(stderr, TerminationSignals::signalName(signalNumber) +
-                                                       QStringLiteral(" received: links and database closed"));
+                         received = signalNumber;
                          QCoreApplication::exit(0);
                      });
-    return QCoreApplication::exec();
+    const int status = QCoreApplication::exec();
+    station.stop();
+    if (received != 0) {
+        printStationError(stderr, TerminationSignals::signalName(received) +
+                                      QStringLiteral(" received: links and database closed"));
+    }
+    return status;
 }
 
 } // namespace rm

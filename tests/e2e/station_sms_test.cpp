@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -221,6 +223,37 @@ TEST_P(UnsafeSender, neverReachesAnAtCommand)
         EXPECT_TRUE(safe.match(QString::fromLatin1(sends.at(0))).hasMatch()) << sends.at(0).toStdString();
         EXPECT_EQ(sends.at(0), "AT+CMGS=\"" + GetParam().answeredTo + '"');
     }
+}
+
+TEST(StationSmsShutdown, aSignalDuringTheWaitForTheModemsPromptEndsCleanly)
+{
+    ensureCoreApp();
+    StationData data;
+    ASSERT_TRUE(data.error().isEmpty()) << data.error().toStdString();
+    const QByteArray report = inspectionReportText();
+    ASSERT_FALSE(report.isEmpty());
+
+    PtyPair line;
+    QString error;
+    ASSERT_TRUE(line.open(&error)) << error.toStdString();
+    ScriptedModem modem;
+    ASSERT_TRUE(modem.open(line.second(), &error)) << error.toStdString();
+    modem.withholdPrompt(true);
+    modem.storeMessage("13800000001", report);
+
+    LineProcess station(QStringLiteral("station"));
+    station.start(stationProgram(), headlessArguments(data.root(), QStringLiteral("sms:") + line.first(), SmsDivisor));
+    ASSERT_TRUE(station.waitStarted());
+
+    // The answer to the report starts with AT+CMGS; without a prompt the station waits for it in
+    // a local event loop (up to a second), and the signal arrives there.
+    ASSERT_GE(modem.waitFor("AT+CMGS=\"13800000001\"", 0, DefaultWaitMs), 0) << station.transcript().toStdString();
+    station.sendSignal(SIGTERM);
+    ASSERT_TRUE(station.waitForFinished()) << station.transcript().toStdString();
+    EXPECT_EQ(station.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(station.exitCode(), 0) << station.transcript().toStdString();
+    EXPECT_GE(station.findLine(Channel::Err, QStringLiteral("SIGTERM received: links and database closed")), 0)
+        << station.transcript().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

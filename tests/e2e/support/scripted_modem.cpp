@@ -69,6 +69,8 @@ void ScriptedModem::onReadyRead()
 void ScriptedModem::answer(const QByteArray &line)
 {
     if (line.startsWith("AT+CMGS=")) {
+        if (m_withholdPrompt)
+            return;
         m_textEntry = true;
         m_port.write("\r\n> ");
         return;

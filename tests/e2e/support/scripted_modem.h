@@ -24,6 +24,9 @@ public:
     // between its quotes, `text` the message body.
     void storeMessage(const QByteArray &sender, const QByteArray &text);
 
+    // Leaves AT+CMGS unanswered (no prompt): the station then sits in its bounded prompt wait.
+    void withholdPrompt(bool on) { m_withholdPrompt = on; }
+
     // Command lines as written (line ends removed), and message texts as "<text>" + the body.
     const QList<QByteArray> &received() const { return m_received; }
     // Index of the first received entry at or after `from` that starts with `prefix`, waiting up
@@ -39,6 +42,7 @@ private:
     QByteArray m_buffer;
     bool m_textEntry = false;
     bool m_messageWaiting = false;
+    bool m_withholdPrompt = false;
     QByteArray m_sender;
     QByteArray m_text;
     QList<QByteArray> m_received;
