@@ -123,7 +123,6 @@ void CommEngine::onSmsReadResponse(const QByteArray &text)
 
 void CommEngine::onNetworkFrame(const QByteArray &chunk, const QString &peerIp, quint16 peerPort)
 {
-    Q_UNUSED(peerPort);
     // A datagram marks its sender's sites at once; on TCP the connection did that already and
     // the frame marks the unit it names.
     if (m_links.netProtocol() == NetProtocol::Udp) {
@@ -132,6 +131,7 @@ void CommEngine::onNetworkFrame(const QByteArray &chunk, const QString &peerIp, 
         m_window.refreshGrid();
     }
     m_state.LastPeerIP = peerIp;
+    m_state.LastPeerPort = peerPort;
     receiveFrame(chunk, CommNetwork);
 }
 

@@ -142,6 +142,7 @@ private:
     struct ReplyTarget {
         QString smsNumber;     // sender of the short message (SMS link)
         QString tcpPeer;       // peer whose connection carried the report (TCP)
+        quint16 tcpPort = 0;   // and that connection's remote port
         QString udpPeer;       // sender of the datagram (UDP)
         quint16 udpPort = 0;
     };

@@ -42,6 +42,9 @@ struct EngineState {
     QString CurDevPort;
     QString CurDevTel;    // destination of short messages: DevTel of the current site
     QString LastPeerIP;
+    // Remote port of the last network frame: on TCP it tells apart several connections from one
+    // address (units behind one gateway), so an answer goes back on the connection it came from.
+    quint16 LastPeerPort = 0;
 
     // SMS reading: the sender of the message being decoded, and whether the delete-read-messages
     // command was sent for it (the modem's next "OK" belongs to that command).

@@ -66,8 +66,8 @@ public:
     virtual bool netConnected() const = 0;
 
     // Sends one escaped frame (flags included) to a peer: on UDP a datagram to ip:port, which
-    // always counts as sent (true); on TCP through the tracked connection of the peer at `ip`
-    // (the port is not used), true when such a connection took the bytes.
+    // always counts as sent (true); on TCP through the connection from ip:port when there is one
+    // (port 0: any tracked connection of the peer at `ip`), true when a connection took the bytes.
     virtual bool sendNetwork(QByteArrayView wire, const QString &ip, quint16 port) = 0;
 
     // Sender of the last datagram (LastUdpPeer).

@@ -30,8 +30,8 @@ constexpr std::uint8_t ImmediateAnswerKind = 7;
 
 CommEngine::ReplyTarget CommEngine::replyTarget() const
 {
-    return ReplyTarget{m_state.SmsSenderNumber, m_state.LastPeerIP, m_links.lastUdpPeerIp(),
-                       m_links.lastUdpPeerPort()};
+    return ReplyTarget{m_state.SmsSenderNumber, m_state.LastPeerIP, m_state.LastPeerPort,
+                       m_links.lastUdpPeerIp(), m_links.lastUdpPeerPort()};
 }
 
 void CommEngine::receiveFrame(QByteArrayView chunk, std::uint8_t linkType)

@@ -47,7 +47,7 @@ void CommEngine::sendAutoResponse(const QByteArray &raw, const ReplyTarget &targ
             m_answerTimer.stop();
             if (tcp && !m_links.netConnected()) {
                 m_window.setSendResult(notConnectedText(), SendResultColour::Red);
-            } else if (!m_links.sendNetwork(wire, peer, tcp ? quint16(0) : target.udpPort)) {
+            } else if (!m_links.sendNetwork(wire, peer, tcp ? target.tcpPort : target.udpPort)) {
                 m_window.setSendResult(notConnectedText(), SendResultColour::Red);
             } else {
                 if (tcp)

@@ -184,8 +184,19 @@ bool NetworkLink::sendTo(QByteArrayView wire, const QString &ip, quint16 port)
 {
     if (!m_running)
         return false;
-    if (m_protocol == ServerProtocol::Tcp)
+    if (m_protocol == ServerProtocol::Tcp) {
+        // Several connections may come from one address (units behind one gateway): with a port
+        // the frame goes back on exactly that connection; without one, or when that connection
+        // is gone, on the peer table's connection of the address.
+        if (port != 0) {
+            for (const auto &[socket, connection] : m_connections) {
+                if (connection.ip == ip && connection.port == port
+                    && socket->state() == QAbstractSocket::ConnectedState)
+                    return socket->write(wire.data(), wire.size()) == wire.size();
+            }
+        }
         return sendToAnyPeer(wire, {ip});
+    }
     const QHostAddress address(ip);
     if (address.isNull())
         return false;

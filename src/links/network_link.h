@@ -91,9 +91,9 @@ public:
     bool netConnected() const { return m_netConnected; }
 
     // Sends one escaped frame (flags included). UDP: a datagram from the server's port to
-    // ip:port; TCP: through the connection of the tracked peer `ip` (`port` unused). True when
-    // the whole frame was taken; false when the server is not running, the address is not
-    // valid, or (TCP) no tracked peer with a live connection has that address.
+    // ip:port; TCP: through the connection from ip:port, or (port 0, or that connection gone)
+    // the connection of the tracked peer `ip`. True when the whole frame was taken; false when
+    // the server is not running, the address is not valid, or (TCP) no live connection fits.
     bool sendTo(QByteArrayView wire, const QString &ip, quint16 port);
     // TCP: walks the table in entry order and sends through the first tracked peer whose address
     // is one of `ips` and whose connection takes the bytes; a failed send goes on to the next.

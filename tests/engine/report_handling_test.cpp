@@ -179,6 +179,7 @@ TEST_F(ReportHandlingTest, answerGoesToTheReportsSenderNotTheCurrentSite)
     report(kindObject(4));
     ASSERT_EQ(links.networkSends.size(), 1);
     EXPECT_EQ(links.networkSends.first().ip, QStringLiteral("192.168.5.5"));
+    EXPECT_EQ(links.networkSends.first().port, 6001) << "back on the connection the report came on";
 }
 
 TEST_F(ReportHandlingTest, alarmReportStoresRowsColumnsValuesAndSummary)

@@ -237,6 +237,22 @@ TEST_F(NetworkTcp, aSecondConnectionOfTheSameAddressKeepsThePeer)
     EXPECT_FALSE(link.peerRegistered(Loopback));
 }
 
+TEST_F(NetworkTcp, aFrameWithThePeersPortGoesBackOnThatConnection)
+{
+    // Units behind one gateway share an address; each answer must reach the unit that asked.
+    auto first = connectClient();
+    auto second = connectClient();
+    auto third = connectClient();
+    const QByteArray frame = test::WireFrame();
+    for (QTcpSocket *target : {second.get(), first.get(), third.get()}) {
+        ASSERT_TRUE(link.sendTo(frame, Loopback, target->localPort()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return target->bytesAvailable() >= frame.size(); }, 5000));
+        EXPECT_EQ(target->readAll(), frame);
+        for (QTcpSocket *other : {first.get(), second.get(), third.get()})
+            EXPECT_EQ(other->bytesAvailable(), 0);
+    }
+}
+
 TEST_F(NetworkTcp, stoppingTheServerClosesEveryConnectionQuietly)
 {
     auto client = connectClient();
