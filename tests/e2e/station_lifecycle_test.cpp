@@ -11,6 +11,7 @@
 #include "testkit/qt_app.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -192,6 +193,19 @@ TEST_F(StationLifecycle, startMarksEveryUnitDisconnected)
     for (const QVariantMap &row : rows)
         EXPECT_EQ(row.value(QStringLiteral("ConnectStatus")).toString(), QStringLiteral("Disconnected"))
             << row.value(QStringLiteral("SubDevNum")).toString().toStdString();
+}
+
+TEST_F(StationLifecycle, aFailedCompactionIsAWarningAndTheStartGoesOn)
+{
+    // A leftover of an interrupted compaction that cannot be deleted stops the compaction.
+    ASSERT_TRUE(QDir(m_data.root()).mkpath(QStringLiteral("Data/DataB_Monitor.db1/held")));
+    QString why;
+    ASSERT_TRUE(startStation(m_station, m_data, QStringLiteral("udp:%1").arg(m_port), 50, &why)) << why.toStdString();
+    EXPECT_GE(m_station.waitForMatch(Channel::Err,
+                                     QRegularExpression(QStringLiteral("^\\[warning\\] .*DataB_Monitor\\.db1"))),
+              0)
+        << m_station.transcript().toStdString();
+    EXPECT_TRUE(m_station.running());
 }
 
 class EndsOnSignal : public StationLifecycle, public ::testing::WithParamInterface<int> {};
