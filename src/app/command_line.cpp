@@ -16,9 +16,8 @@ std::optional<quint16> parsePort(const QString &text)
 // Accepts the names of the communication dialog's parity list, or its index.
 std::optional<int> parseParity(const QString &text)
 {
-    static const QStringList names = {QStringLiteral("even"), QStringLiteral("mark"),
-                                      QStringLiteral("none"), QStringLiteral("odd"),
-                                      QStringLiteral("space")};
+    static const QStringList names = {QStringLiteral("even"), QStringLiteral("mark"), QStringLiteral("none"),
+                                      QStringLiteral("odd"), QStringLiteral("space")};
     const int byName = static_cast<int>(names.indexOf(text.toLower()));
     if (byName >= 0)
         return byName;
@@ -65,7 +64,8 @@ std::optional<LinkChoice> ParseLinkChoice(const QString &text, QString *error)
         // DEVICE[:BAUD[:PARITY]]; device paths on Linux hold no colon.
         const QStringList parts = rest.split(QLatin1Char(':'));
         if (parts.isEmpty() || parts.first().isEmpty() || parts.size() > 3)
-            return fail(QStringLiteral("bad serial link '%1': expected serial:DEVICE[:BAUD[:PARITY]]").arg(text));
+            return fail(
+                QStringLiteral("bad serial link '%1': expected serial:DEVICE[:BAUD[:PARITY]]").arg(text));
         choice.kind = LinkKind::Serial;
         choice.device = parts.at(0);
         if (parts.size() >= 2) {
@@ -78,8 +78,9 @@ std::optional<LinkChoice> ParseLinkChoice(const QString &text, QString *error)
         if (parts.size() == 3) {
             const auto parity = parseParity(parts.at(2));
             if (!parity)
-                return fail(QStringLiteral("bad parity '%1' in link '%2': expected none, even, odd, mark or space")
-                                .arg(parts.at(2), text));
+                return fail(
+                    QStringLiteral("bad parity '%1' in link '%2': expected none, even, odd, mark or space")
+                        .arg(parts.at(2), text));
             choice.parityIndex = *parity;
         }
         return choice;

@@ -13,12 +13,13 @@ namespace rm {
 
 enum class LinkKind { Serial, Sms, Udp, Tcp, Gprs };
 
-struct LinkChoice {
+struct LinkChoice
+{
     LinkKind kind = LinkKind::Udp;
-    quint16 port = 0;          // network links
-    QString device;            // serial and SMS links
-    qint32 baudRate = 9600;    // serial link
-    int parityIndex = 2;       // the dialog's list: 0 even, 1 mark, 2 none, 3 odd, 4 space
+    quint16 port = 0;       // network links
+    QString device;         // serial and SMS links
+    qint32 baudRate = 9600; // serial link
+    int parityIndex = 2;    // the dialog's list: 0 even, 1 mark, 2 none, 3 odd, 4 space
 };
 
 // Test-only: every timer of the engine and the links whose interval is a wait of the protocol
@@ -28,19 +29,21 @@ struct LinkChoice {
 // second. Not shown by --help: a station in service never needs it.
 inline constexpr int MaxTestTimerDivisor = 1000;
 
-struct CommandLine {
+struct CommandLine
+{
     bool headless = false;
     bool help = false;
-    QString dataDir;                 // empty: the default rule of the data folder
+    QString dataDir; // empty: the default rule of the data folder
     std::optional<LinkChoice> link;
-    int testTimerDivisor = 1;        // 1: the station's own intervals
+    int testTimerDivisor = 1; // 1: the station's own intervals
     // Test-only, hidden option --test-trace: the headless station also prints "[trace] ..." lines
     // for engine events a test waits on that the window does not show (the end of an answer
     // wait, such as the silent one of the connect-time query at the server start).
     bool testTrace = false;
 };
 
-struct CommandLineResult {
+struct CommandLineResult
+{
     std::optional<CommandLine> options; // set when the arguments were understood
     QString error;                      // otherwise a one-line reason
 };

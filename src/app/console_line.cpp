@@ -25,7 +25,9 @@ QString printableConsoleText(const QString &text)
             break;
         default:
             out.append(QLatin1String("\\x"));
-            out.append(QString::number(static_cast<unsigned>(code), 16).rightJustified(2, QLatin1Char('0')).toUpper());
+            out.append(QString::number(static_cast<unsigned>(code), 16)
+                           .rightJustified(2, QLatin1Char('0'))
+                           .toUpper());
             break;
         }
     }

@@ -53,7 +53,8 @@ void ConsoleWindow::setSendResult(const QString &text, SendResultColour)
 
 void ConsoleWindow::setLinkGlyph(int image, const QString &caption)
 {
-    writeConsoleLine(m_out, (image == 0 ? QStringLiteral("[link down] ") : QStringLiteral("[link up] ")) + caption);
+    writeConsoleLine(m_out,
+                     (image == 0 ? QStringLiteral("[link down] ") : QStringLiteral("[link up] ")) + caption);
 }
 
 } // namespace rm

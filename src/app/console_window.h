@@ -25,7 +25,8 @@
 
 namespace rm {
 
-class ConsoleWindow final : public EngineWindow {
+class ConsoleWindow final : public EngineWindow
+{
 public:
     explicit ConsoleWindow(std::FILE *out = stdout, std::FILE *err = stderr);
 

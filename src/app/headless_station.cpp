@@ -36,7 +36,9 @@ void printStationError(std::FILE *err, const QString &text)
     writeConsoleLine(err, QStringLiteral("repeater-monitor: ") + text);
 }
 
-HeadlessStation::HeadlessStation(std::FILE *out, std::FILE *err) : m_out(out), m_err(err), m_window(out, err) {}
+HeadlessStation::HeadlessStation(std::FILE *out, std::FILE *err) : m_out(out), m_err(err), m_window(out, err)
+{
+}
 
 HeadlessStation::~HeadlessStation()
 {
@@ -74,8 +76,9 @@ bool HeadlessStation::start(const CommandLine &options)
     m_engine = std::make_unique<CommEngine>(*m_database, *m_links, m_window, timing.engine);
     m_links->attach(*m_engine, m_window);
     if (options.testTrace) {
-        QObject::connect(m_engine.get(), &CommEngine::answerWaitEnded, m_engine.get(),
-                         [out = m_out] { writeConsoleLine(out, QStringLiteral("[trace] answer wait ended")); });
+        QObject::connect(m_engine.get(), &CommEngine::answerWaitEnded, m_engine.get(), [out = m_out] {
+            writeConsoleLine(out, QStringLiteral("[trace] answer wait ended"));
+        });
     }
 
     // The main window's first show: no link up, the network link chosen with no server running,
@@ -88,7 +91,8 @@ bool HeadlessStation::start(const CommandLine &options)
 
     const LinkApplyResult applied = m_links->apply(*options.link);
     if (!applied.ok)
-        return fail(QStringLiteral("the link %1 cannot be opened: %2").arg(linkText(*options.link), applied.error));
+        return fail(
+            QStringLiteral("the link %1 cannot be opened: %2").arg(linkText(*options.link), applied.error));
     return true;
 }
 

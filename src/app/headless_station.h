@@ -26,7 +26,8 @@ class StationLinks;
 // that cannot be opened.
 inline constexpr int StartFailureExitCode = 2;
 
-class HeadlessStation {
+class HeadlessStation
+{
 public:
     explicit HeadlessStation(std::FILE *out = stdout, std::FILE *err = stderr);
     ~HeadlessStation();

@@ -56,8 +56,7 @@ QString ParityText(int parityIndex)
     }
 }
 
-StationLinks::StationLinks(const StationTiming &timing, QObject *parent)
-    : QObject(parent), m_modem(m_serial)
+StationLinks::StationLinks(const StationTiming &timing, QObject *parent) : QObject(parent), m_modem(m_serial)
 {
     m_network.setTiming(timing.network);
     m_modem.setTiming(timing.modem);
@@ -114,9 +113,10 @@ void StationLinks::connectLinks()
     keep(connect(&m_network, &NetworkLink::connectionsRefused, engine, &CommEngine::onConnectionsRefused));
     keep(connect(&m_network, &NetworkLink::statusText, engine, &CommEngine::onStatusText));
     keep(connect(&m_network, &NetworkLink::glyphChanged, engine, &CommEngine::onGlyphChanged));
-    keep(connect(&m_network, &NetworkLink::message, engine, [engine](const QString &text, LinkMessageKind kind) {
-        engine->onLinkMessage(text, engineKind(kind));
-    }));
+    keep(connect(&m_network, &NetworkLink::message, engine,
+                 [engine](const QString &text, LinkMessageKind kind) {
+                     engine->onLinkMessage(text, engineKind(kind));
+                 }));
 }
 
 void StationLinks::onSerialChunk(const QByteArray &chunk)
@@ -214,7 +214,8 @@ bool StationLinks::SwitchServer(bool on)
         m_engine->markAllSitesDisconnected();
         return true;
     }
-    const ServerProtocol protocol = m_protocol == NetProtocol::Tcp ? ServerProtocol::Tcp : ServerProtocol::Udp;
+    const ServerProtocol protocol =
+        m_protocol == NetProtocol::Tcp ? ServerProtocol::Tcp : ServerProtocol::Udp;
     const QString inUse = PortInUseText(m_hostPort);
     // The port is in use when the link warned so: by the port check, or because the TCP
     // listener found the port taken after the (UDP) check had passed.

@@ -53,12 +53,14 @@ QString PortInUseText(quint16 port);
 // The parity list's text for an index (0 "Even" .. 4 "Space"; "None" outside).
 QString ParityText(int parityIndex);
 
-struct LinkApplyResult {
+struct LinkApplyResult
+{
     bool ok = false;
-    QString error;   // why the link could not be opened: the port's or the server's own text
+    QString error; // why the link could not be opened: the port's or the server's own text
 };
 
-class StationLinks final : public QObject, public LinkPort {
+class StationLinks final : public QObject, public LinkPort
+{
     Q_OBJECT
 public:
     explicit StationLinks(const StationTiming &timing = {}, QObject *parent = nullptr);
@@ -118,12 +120,12 @@ private:
     QList<QMetaObject::Connection> m_connections;
 
     // The configuration as the last Connect left it.
-    NetProtocol m_protocol = NetProtocol::Udp;   // NetProtocol
-    bool m_gprs = false;                          // CommStyleChoice 2 ("GPRS Remote")
-    quint16 m_hostPort = 0;                       // HostPort (0: any free port, for tests)
-    bool m_serverEnabled = false;                 // ServerEnabled
-    bool m_openingSerial = false;                 // an open failure is reported by apply()
-    QString m_serverError;                        // why the last server start failed
+    NetProtocol m_protocol = NetProtocol::Udp; // NetProtocol
+    bool m_gprs = false;                       // CommStyleChoice 2 ("GPRS Remote")
+    quint16 m_hostPort = 0;                    // HostPort (0: any free port, for tests)
+    bool m_serverEnabled = false;              // ServerEnabled
+    bool m_openingSerial = false;              // an open failure is reported by apply()
+    QString m_serverError;                     // why the last server start failed
 };
 
 } // namespace rm

@@ -18,7 +18,8 @@
 
 namespace rm {
 
-struct StationTiming {
+struct StationTiming
+{
     EngineSettings engine;
     NetworkLink::Timing network;
     SmsModemLink::Timing modem;

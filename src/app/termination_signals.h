@@ -17,7 +17,8 @@ class QSocketNotifier;
 
 namespace rm {
 
-class TerminationSignals final : public QObject {
+class TerminationSignals final : public QObject
+{
     Q_OBJECT
 public:
     explicit TerminationSignals(QObject *parent = nullptr);

@@ -7,7 +7,8 @@
 namespace rm {
 namespace {
 
-struct LinkCase {
+struct LinkCase
+{
     const char *text;
     bool ok;
     LinkKind kind;
@@ -22,7 +23,9 @@ void PrintTo(const LinkCase &c, std::ostream *os)
     *os << c.text;
 }
 
-class LinkChoiceTest : public ::testing::TestWithParam<LinkCase> {};
+class LinkChoiceTest : public ::testing::TestWithParam<LinkCase>
+{
+};
 
 TEST_P(LinkChoiceTest, parsesOrRefuses)
 {
@@ -43,23 +46,23 @@ TEST_P(LinkChoiceTest, parsesOrRefuses)
 
 INSTANTIATE_TEST_SUITE_P(
     Links, LinkChoiceTest,
-    ::testing::Values(LinkCase{"udp:9000", true, LinkKind::Udp, 9000, "", 9600, 2},
-                      LinkCase{"tcp:65535", true, LinkKind::Tcp, 65535, "", 9600, 2},
-                      LinkCase{"gprs:9001", true, LinkKind::Gprs, 9001, "", 9600, 2},
-                      LinkCase{"serial:/dev/ttyS0", true, LinkKind::Serial, 0, "/dev/ttyS0", 9600, 2},
-                      LinkCase{"serial:/dev/ttyUSB1:115200:even", true, LinkKind::Serial, 0, "/dev/ttyUSB1",
-                               115200, 0},
-                      LinkCase{"serial:/dev/ttyUSB1:4800:3", true, LinkKind::Serial, 0, "/dev/ttyUSB1", 4800, 3},
-                      LinkCase{"sms:/dev/ttyUSB0", true, LinkKind::Sms, 0, "/dev/ttyUSB0", 9600, 2},
-                      LinkCase{"udp:0", false, LinkKind::Udp, 0, "", 0, 0},
-                      LinkCase{"udp:70000", false, LinkKind::Udp, 0, "", 0, 0},
-                      LinkCase{"tcp:", false, LinkKind::Udp, 0, "", 0, 0},
-                      LinkCase{"tcp:12ab", false, LinkKind::Udp, 0, "", 0, 0},
-                      LinkCase{"serial:", false, LinkKind::Udp, 0, "", 0, 0},
-                      LinkCase{"serial:/dev/x:fast", false, LinkKind::Udp, 0, "", 0, 0},
-                      LinkCase{"serial:/dev/x:9600:weird", false, LinkKind::Udp, 0, "", 0, 0},
-                      LinkCase{"sms:", false, LinkKind::Udp, 0, "", 0, 0},
-                      LinkCase{"carrier-pigeon:1", false, LinkKind::Udp, 0, "", 0, 0}));
+    ::testing::Values(
+        LinkCase{"udp:9000", true, LinkKind::Udp, 9000, "", 9600, 2},
+        LinkCase{"tcp:65535", true, LinkKind::Tcp, 65535, "", 9600, 2},
+        LinkCase{"gprs:9001", true, LinkKind::Gprs, 9001, "", 9600, 2},
+        LinkCase{"serial:/dev/ttyS0", true, LinkKind::Serial, 0, "/dev/ttyS0", 9600, 2},
+        LinkCase{"serial:/dev/ttyUSB1:115200:even", true, LinkKind::Serial, 0, "/dev/ttyUSB1", 115200, 0},
+        LinkCase{"serial:/dev/ttyUSB1:4800:3", true, LinkKind::Serial, 0, "/dev/ttyUSB1", 4800, 3},
+        LinkCase{"sms:/dev/ttyUSB0", true, LinkKind::Sms, 0, "/dev/ttyUSB0", 9600, 2},
+        LinkCase{"udp:0", false, LinkKind::Udp, 0, "", 0, 0},
+        LinkCase{"udp:70000", false, LinkKind::Udp, 0, "", 0, 0},
+        LinkCase{"tcp:", false, LinkKind::Udp, 0, "", 0, 0},
+        LinkCase{"tcp:12ab", false, LinkKind::Udp, 0, "", 0, 0},
+        LinkCase{"serial:", false, LinkKind::Udp, 0, "", 0, 0},
+        LinkCase{"serial:/dev/x:fast", false, LinkKind::Udp, 0, "", 0, 0},
+        LinkCase{"serial:/dev/x:9600:weird", false, LinkKind::Udp, 0, "", 0, 0},
+        LinkCase{"sms:", false, LinkKind::Udp, 0, "", 0, 0},
+        LinkCase{"carrier-pigeon:1", false, LinkKind::Udp, 0, "", 0, 0}));
 
 TEST(CommandLine, headlessNeedsALink)
 {
@@ -82,8 +85,9 @@ TEST(CommandLine, acceptsEveryOptionInBothSpellings)
 
 TEST(CommandLine, refusesUnknownOptionsAndMissingValues)
 {
-    for (const QStringList &args : {QStringList{QStringLiteral("--verbose")}, QStringList{QStringLiteral("--link")},
-                                    QStringList{QStringLiteral("--data-dir=")}}) {
+    for (const QStringList &args :
+         {QStringList{QStringLiteral("--verbose")}, QStringList{QStringLiteral("--link")},
+          QStringList{QStringLiteral("--data-dir=")}}) {
         const auto result = ParseCommandLine(args);
         EXPECT_FALSE(result.options) << args.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(result.error.isEmpty());
@@ -105,9 +109,11 @@ TEST(CommandLine, testOnlyOptionsAreParsedAndBounded)
     EXPECT_TRUE(fast.options->testTrace);
 
     for (const char *bad : {"0", "1001", "-3", "fast", ""}) {
-        const auto result = ParseCommandLine({QStringLiteral("--test-timer-divisor=") + QString::fromUtf8(bad)});
+        const auto result =
+            ParseCommandLine({QStringLiteral("--test-timer-divisor=") + QString::fromUtf8(bad)});
         EXPECT_FALSE(result.options) << bad;
-        EXPECT_TRUE(result.error.contains(QStringLiteral("--test-timer-divisor"))) << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains(QStringLiteral("--test-timer-divisor")))
+            << result.error.toStdString();
     }
 }
 

@@ -10,7 +10,8 @@ namespace rm {
 namespace {
 
 // A stream in memory that the window writes to, read back as UTF-8 text.
-class CapturedStream {
+class CapturedStream
+{
 public:
     CapturedStream() : m_file(std::tmpfile(), &std::fclose) {}
     std::FILE *file() const { return m_file.get(); }
@@ -32,7 +33,8 @@ private:
 
 TEST(ConsoleLine, controlCharactersAreWrittenVisibly)
 {
-    struct Case {
+    struct Case
+    {
         QString in;
         QString out;
     };
@@ -42,7 +44,8 @@ TEST(ConsoleLine, controlCharactersAreWrittenVisibly)
         {QStringLiteral("a\tb"), QStringLiteral("a\\tb")},
         {QStringLiteral("\x1b[2Jcleared"), QStringLiteral("\\x1B[2Jcleared")},
         {QString(QChar(0x7F)) + QChar(0x9B) + QChar(0x00), QStringLiteral("\\x7F\\x9B\\x00")},
-        {QStringLiteral("IP Port\uFF1A9000 is Used\uFF01"), QStringLiteral("IP Port\uFF1A9000 is Used\uFF01")},
+        {QStringLiteral("IP Port\uFF1A9000 is Used\uFF01"),
+         QStringLiteral("IP Port\uFF1A9000 is Used\uFF01")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(printableConsoleText(c.in), c.out) << c.in.toStdString();

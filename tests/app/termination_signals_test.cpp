@@ -34,16 +34,22 @@ TEST(TerminationSignals, eachSignalArrivesOnTheEventLoop)
 TEST(TerminationSignals, theFormerHandlersComeBackAfterwards)
 {
     test::ensureCoreApp();
-    struct sigaction before {};
+    struct sigaction before
+    {
+    };
     ASSERT_EQ(::sigaction(SIGTERM, nullptr, &before), 0);
     {
         TerminationSignals termination;
         ASSERT_TRUE(termination.ok());
-        struct sigaction during {};
+        struct sigaction during
+        {
+        };
         ASSERT_EQ(::sigaction(SIGTERM, nullptr, &during), 0);
         EXPECT_NE(during.sa_handler, before.sa_handler);
     }
-    struct sigaction after {};
+    struct sigaction after
+    {
+    };
     ASSERT_EQ(::sigaction(SIGTERM, nullptr, &after), 0);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
 }

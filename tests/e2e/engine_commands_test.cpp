@@ -29,7 +29,8 @@ namespace {
 
 using Channel = LineProcess::Channel;
 
-struct LinkCase {
+struct LinkCase
+{
     const char *name;
     LinkKind kind;
 };
@@ -40,7 +41,8 @@ void PrintTo(const LinkCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class EngineCommands : public ::testing::TestWithParam<LinkCase> {
+class EngineCommands : public ::testing::TestWithParam<LinkCase>
+{
 protected:
     void SetUp() override
     {
@@ -73,13 +75,15 @@ protected:
             m_waitEnded->clear();
         }
 
-        m_sim.start(simProgram(), {QStringLiteral("unit"), QStringLiteral("--unit"), QStringLiteral("12345678:00"),
-                                   udp ? QStringLiteral("--udp") : QStringLiteral("--tcp"), QStringLiteral("--station"),
-                                   QStringLiteral("127.0.0.1:%1").arg(port)});
+        m_sim.start(simProgram(),
+                    {QStringLiteral("unit"), QStringLiteral("--unit"), QStringLiteral("12345678:00"),
+                     udp ? QStringLiteral("--udp") : QStringLiteral("--tcp"), QStringLiteral("--station"),
+                     QStringLiteral("127.0.0.1:%1").arg(port)});
         ASSERT_TRUE(m_sim.waitStarted());
         QRegularExpressionMatch ready;
-        ASSERT_GE(m_sim.waitForMatch(Channel::Out, QRegularExpression(QStringLiteral("^ready .*local=([0-9.]+):(\\d+)")),
-                                     0, DefaultWaitMs, &ready),
+        ASSERT_GE(m_sim.waitForMatch(Channel::Out,
+                                     QRegularExpression(QStringLiteral("^ready .*local=([0-9.]+):(\\d+)")), 0,
+                                     DefaultWaitMs, &ready),
                   0)
             << m_sim.transcript().toStdString();
 
@@ -87,7 +91,8 @@ protected:
         m_window.selectSite(QStringLiteral("SiteA"), QStringLiteral("12345678"));
         m_engine->setCurrentDeviceAddress(ready.captured(1), ready.captured(2));
         if (!udp) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return m_links->peerRegistered(ready.captured(1)); }, DefaultWaitMs));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return m_links->peerRegistered(ready.captured(1)); }, DefaultWaitMs));
         }
     }
 
@@ -115,14 +120,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(exec(QStringLiteral("update Tab_DevParam set SelectFlag=0")));
         for (const QString &code : codes)
             ASSERT_NO_FATAL_FAILURE(exec(
-                QStringLiteral("update Tab_DevParam set SelectFlag=1 where DevName='SiteA' and ParamCode=?"), {code}));
+                QStringLiteral("update Tab_DevParam set SelectFlag=1 where DevName='SiteA' and ParamCode=?"),
+                {code}));
     }
 
     QString queryValue(const QString &code)
     {
-        const auto rows = m_database->exec(QStringLiteral("select QueryValue from Tab_DevParam where DevNum='12345678' "
-                                                          "and SubDevNum='00' and ParamCode=?"),
-                                           {code});
+        const auto rows =
+            m_database->exec(QStringLiteral("select QueryValue from Tab_DevParam where DevNum='12345678' "
+                                            "and SubDevNum='00' and ParamCode=?"),
+                             {code});
         return rows && rows->size() == 1 ? rows->at(0).text(u"QueryValue") : QStringLiteral("<no row>");
     }
 
@@ -136,8 +143,8 @@ protected:
 
     std::string transcript() const
     {
-        return (QStringLiteral("--- window log ---\n") + m_window.log.join(QLatin1Char('\n')) + QLatin1Char('\n') +
-                m_sim.transcript())
+        return (QStringLiteral("--- window log ---\n") + m_window.log.join(QLatin1Char('\n')) +
+                QLatin1Char('\n') + m_sim.transcript())
             .toStdString();
     }
 
@@ -165,14 +172,16 @@ TEST_P(EngineCommands, aQueryAndASetAreAnsweredAndStored)
 
     // Set: the unit applies the uplink attenuation and answers with it.
     ASSERT_NO_FATAL_FAILURE(selectRows(4, QStringLiteral("Thresholds"), {QStringLiteral("0440")}));
-    ASSERT_NO_FATAL_FAILURE(exec(QStringLiteral("update Tab_DevParam set SetValue='12' where DevName='SiteA' and "
-                                                "ParamCode='0440'")));
+    ASSERT_NO_FATAL_FAILURE(
+        exec(QStringLiteral("update Tab_DevParam set SetValue='12' where DevName='SiteA' and "
+                            "ParamCode='0440'")));
     ASSERT_NO_FATAL_FAILURE(run(Command::ParameterSet));
     EXPECT_EQ(queryValue(QStringLiteral("0440")), QStringLiteral("12")) << transcript();
     EXPECT_GE(m_sim.findLine(Channel::Out, QStringLiteral("set ")), 0) << transcript();
 
     // Read back from the unit: it kept the value.
-    ASSERT_NO_FATAL_FAILURE(exec(QStringLiteral("update Tab_DevParam set QueryValue='' where ParamCode='0440'")));
+    ASSERT_NO_FATAL_FAILURE(
+        exec(QStringLiteral("update Tab_DevParam set QueryValue='' where ParamCode='0440'")));
     ASSERT_NO_FATAL_FAILURE(run(Command::ParameterQuery));
     EXPECT_EQ(queryValue(QStringLiteral("0440")), QStringLiteral("12")) << transcript();
     EXPECT_EQ(m_engine->state().pending, PendingCommand::None);

@@ -29,7 +29,8 @@ namespace {
 
 using Channel = LineProcess::Channel;
 
-class StationLifecycle : public ::testing::Test {
+class StationLifecycle : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -57,12 +58,13 @@ protected:
     LineProcess m_station{QStringLiteral("station")};
 };
 
-struct EndCase {
+struct EndCase
+{
     const char *name;
     QStringList arguments;
     int exitCode;
     Channel channel;
-    QString expected;   // a line containing this
+    QString expected; // a line containing this
 };
 
 // Test names and failure messages show the case's name.
@@ -71,7 +73,9 @@ void PrintTo(const EndCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class StationEnds : public StationLifecycle, public ::testing::WithParamInterface<EndCase> {};
+class StationEnds : public StationLifecycle, public ::testing::WithParamInterface<EndCase>
+{
+};
 
 TEST_P(StationEnds, withTheStatusAndTheMessage)
 {
@@ -80,39 +84,57 @@ TEST_P(StationEnds, withTheStatusAndTheMessage)
     EXPECT_EQ(m_station.exitCode(), c.exitCode) << m_station.transcript().toStdString();
     QString expected = c.expected;
     expected.replace(QLatin1String("{port}"), QString::number(m_port));
-    EXPECT_GE(m_station.findLine(c.channel, expected), 0)
-        << "expected \"" << expected.toStdString() << "\"\n" << m_station.transcript().toStdString();
+    EXPECT_GE(m_station.findLine(c.channel, expected), 0) << "expected \"" << expected.toStdString() << "\"\n"
+                                                          << m_station.transcript().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Options, StationEnds,
     ::testing::Values(
-        EndCase{"help", {QStringLiteral("--help")}, 0, Channel::Out, QStringLiteral("Usage: repeater-monitor")},
+        EndCase{
+            "help", {QStringLiteral("--help")}, 0, Channel::Out, QStringLiteral("Usage: repeater-monitor")},
         EndCase{"unknownOption",
                 {QStringLiteral("--headless"), QStringLiteral("--link"), QStringLiteral("udp:{port}"),
                  QStringLiteral("--verbose")},
-                2, Channel::Err, QStringLiteral("repeater-monitor: unknown option '--verbose'")},
-        EndCase{"headlessWithoutLink", {QStringLiteral("--headless")}, 2, Channel::Err,
+                2,
+                Channel::Err,
+                QStringLiteral("repeater-monitor: unknown option '--verbose'")},
+        EndCase{"headlessWithoutLink",
+                {QStringLiteral("--headless")},
+                2,
+                Channel::Err,
                 QStringLiteral("repeater-monitor: --headless needs --link")},
-        EndCase{"badPort", {QStringLiteral("--headless"), QStringLiteral("--link"), QStringLiteral("udp:99999")}, 2,
-                Channel::Err, QStringLiteral("bad port in link 'udp:99999'")},
+        EndCase{"badPort",
+                {QStringLiteral("--headless"), QStringLiteral("--link"), QStringLiteral("udp:99999")},
+                2,
+                Channel::Err,
+                QStringLiteral("bad port in link 'udp:99999'")},
         EndCase{"badDivisor",
                 {QStringLiteral("--headless"), QStringLiteral("--link"), QStringLiteral("udp:{port}"),
                  QStringLiteral("--test-timer-divisor"), QStringLiteral("0")},
-                2, Channel::Err, QStringLiteral("--test-timer-divisor needs a number")},
+                2,
+                Channel::Err,
+                QStringLiteral("--test-timer-divisor needs a number")},
         EndCase{"windowNotYetAvailable",
                 {QStringLiteral("--link"), QStringLiteral("udp:{port}"), QStringLiteral("--data-dir"),
                  QStringLiteral("{data}")},
-                2, Channel::Err, QStringLiteral("--headless --link LINK")},
+                2,
+                Channel::Err,
+                QStringLiteral("--headless --link LINK")},
         EndCase{"serialDeviceMissing",
                 {QStringLiteral("--headless"), QStringLiteral("--link"),
-                 QStringLiteral("serial:/dev/rm-no-such-tty"), QStringLiteral("--data-dir"), QStringLiteral("{data}")},
-                2, Channel::Err,
+                 QStringLiteral("serial:/dev/rm-no-such-tty"), QStringLiteral("--data-dir"),
+                 QStringLiteral("{data}")},
+                2,
+                Channel::Err,
                 QStringLiteral("repeater-monitor: the link serial:/dev/rm-no-such-tty cannot be opened: ")},
         EndCase{"smsDeviceMissing",
-                {QStringLiteral("--headless"), QStringLiteral("--link"), QStringLiteral("sms:/dev/rm-no-such-tty"),
-                 QStringLiteral("--data-dir"), QStringLiteral("{data}")},
-                2, Channel::Err, QStringLiteral("[warning] /dev/rm-no-such-ttyOccupied")}),
+                {QStringLiteral("--headless"), QStringLiteral("--link"),
+                 QStringLiteral("sms:/dev/rm-no-such-tty"), QStringLiteral("--data-dir"),
+                 QStringLiteral("{data}")},
+                2,
+                Channel::Err,
+                QStringLiteral("[warning] /dev/rm-no-such-ttyOccupied")}),
     [](const auto &param) { return std::string(param.param.name); });
 
 TEST_F(StationLifecycle, aDataFolderWithoutDatabaseEndsWithTwo)
@@ -128,10 +150,11 @@ TEST_F(StationLifecycle, aDataFolderWithoutDatabaseEndsWithTwo)
     EXPECT_TRUE(QDir(empty.path()).isEmpty());
 }
 
-struct BusyCase {
+struct BusyCase
+{
     const char *name;
     const char *link;
-    bool holdTcp;   // the port is held by a TCP listener, else by a UDP socket
+    bool holdTcp; // the port is held by a TCP listener, else by a UDP socket
 };
 
 // Test names and failure messages show the case's name.
@@ -140,7 +163,9 @@ void PrintTo(const BusyCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class PortInUse : public StationLifecycle, public ::testing::WithParamInterface<BusyCase> {};
+class PortInUse : public StationLifecycle, public ::testing::WithParamInterface<BusyCase>
+{
+};
 
 TEST_P(PortInUse, refusesTheStartWithTheWarning)
 {
@@ -171,8 +196,8 @@ INSTANTIATE_TEST_SUITE_P(Links, PortInUse,
 
 TEST_F(StationLifecycle, startMarksEveryUnitDisconnected)
 {
-    ASSERT_TRUE(m_data.addSite({QStringLiteral("SiteA"), QStringLiteral("12345678"), {}, QStringLiteral("127.0.0.1"),
-                                {}, 1}))
+    ASSERT_TRUE(m_data.addSite(
+        {QStringLiteral("SiteA"), QStringLiteral("12345678"), {}, QStringLiteral("127.0.0.1"), {}, 1}))
         << m_data.error().toStdString();
     {
         // The last run ended with the site connected.
@@ -186,9 +211,11 @@ TEST_F(StationLifecycle, startMarksEveryUnitDisconnected)
     QSqlDatabase::removeDatabase(QStringLiteral("writer"));
 
     QString why;
-    ASSERT_TRUE(startStation(m_station, m_data, QStringLiteral("udp:%1").arg(m_port), 50, &why)) << why.toStdString();
+    ASSERT_TRUE(startStation(m_station, m_data, QStringLiteral("udp:%1").arg(m_port), 50, &why))
+        << why.toStdString();
     ReadOnlyDb db(m_data.databasePath());
-    const auto rows = db.rows(QStringLiteral("select SubDevNum, ConnectStatus from Tab_DevInfo order by SubDevNum"));
+    const auto rows =
+        db.rows(QStringLiteral("select SubDevNum, ConnectStatus from Tab_DevInfo order by SubDevNum"));
     ASSERT_EQ(rows.size(), 2) << db.error().toStdString();
     for (const QVariantMap &row : rows)
         EXPECT_EQ(row.value(QStringLiteral("ConnectStatus")).toString(), QStringLiteral("Disconnected"))
@@ -200,34 +227,40 @@ TEST_F(StationLifecycle, aFailedCompactionIsAWarningAndTheStartGoesOn)
     // A leftover of an interrupted compaction that cannot be deleted stops the compaction.
     ASSERT_TRUE(QDir(m_data.root()).mkpath(QStringLiteral("Data/DataB_Monitor.db1/held")));
     QString why;
-    ASSERT_TRUE(startStation(m_station, m_data, QStringLiteral("udp:%1").arg(m_port), 50, &why)) << why.toStdString();
-    EXPECT_GE(m_station.waitForMatch(Channel::Err,
-                                     QRegularExpression(QStringLiteral("^\\[warning\\] .*DataB_Monitor\\.db1"))),
+    ASSERT_TRUE(startStation(m_station, m_data, QStringLiteral("udp:%1").arg(m_port), 50, &why))
+        << why.toStdString();
+    EXPECT_GE(m_station.waitForMatch(
+                  Channel::Err, QRegularExpression(QStringLiteral("^\\[warning\\] .*DataB_Monitor\\.db1"))),
               0)
         << m_station.transcript().toStdString();
     EXPECT_TRUE(m_station.running());
 }
 
-class EndsOnSignal : public StationLifecycle, public ::testing::WithParamInterface<int> {};
+class EndsOnSignal : public StationLifecycle, public ::testing::WithParamInterface<int>
+{
+};
 
 TEST_P(EndsOnSignal, cleanlyWithZeroAndFreesItsLink)
 {
     QString why;
-    ASSERT_TRUE(startStation(m_station, m_data, QStringLiteral("tcp:%1").arg(m_port), 50, &why)) << why.toStdString();
+    ASSERT_TRUE(startStation(m_station, m_data, QStringLiteral("tcp:%1").arg(m_port), 50, &why))
+        << why.toStdString();
 
     m_station.sendSignal(GetParam());
     ASSERT_TRUE(m_station.waitForFinished()) << m_station.transcript().toStdString();
     EXPECT_EQ(m_station.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_station.exitCode(), 0) << m_station.transcript().toStdString();
     const QString name = GetParam() == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM");
-    EXPECT_GE(m_station.findLine(Channel::Err, name + QStringLiteral(" received: links and database closed")), 0)
+    EXPECT_GE(m_station.findLine(Channel::Err, name + QStringLiteral(" received: links and database closed")),
+              0)
         << m_station.transcript().toStdString();
 
     // The listener is closed and the database consistent and free for the next start.
     QTcpServer again;
     EXPECT_TRUE(again.listen(QHostAddress::AnyIPv4, m_port));
     ReadOnlyDb db(m_data.databasePath());
-    EXPECT_EQ(db.text(QStringLiteral("pragma integrity_check")), QStringLiteral("ok")) << db.error().toStdString();
+    EXPECT_EQ(db.text(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"))
+        << db.error().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndsOnSignal, ::testing::Values(SIGTERM, SIGINT),

@@ -26,7 +26,8 @@ namespace {
 
 using Channel = LineProcess::Channel;
 
-class StationPeers : public ::testing::Test {
+class StationPeers : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -43,17 +44,22 @@ protected:
     void startStationAndUnit(const QString &kind, int divisor)
     {
         QString why;
-        ASSERT_TRUE(startStation(m_station, m_data, kind + QLatin1Char(':') + QString::number(m_port), divisor, &why))
+        ASSERT_TRUE(
+            startStation(m_station, m_data, kind + QLatin1Char(':') + QString::number(m_port), divisor, &why))
             << why.toStdString();
-        m_sim.start(simProgram(), {QStringLiteral("unit"), QStringLiteral("--unit"), QStringLiteral("12345678:00"),
-                                   QStringLiteral("--tries"), QStringLiteral("1"),
-                                   kind == QLatin1String("udp") ? QStringLiteral("--udp") : QStringLiteral("--tcp"),
-                                   QStringLiteral("--station"), QStringLiteral("127.0.0.1:%1").arg(m_port)});
+        m_sim.start(simProgram(),
+                    {QStringLiteral("unit"), QStringLiteral("--unit"), QStringLiteral("12345678:00"),
+                     QStringLiteral("--tries"), QStringLiteral("1"),
+                     kind == QLatin1String("udp") ? QStringLiteral("--udp") : QStringLiteral("--tcp"),
+                     QStringLiteral("--station"), QStringLiteral("127.0.0.1:%1").arg(m_port)});
         ASSERT_TRUE(m_sim.waitStarted());
         ASSERT_GE(m_sim.waitForLine(Channel::Out, QStringLiteral("ready ")), 0) << transcripts();
     }
 
-    std::string transcripts() const { return (m_station.transcript() + '\n' + m_sim.transcript()).toStdString(); }
+    std::string transcripts() const
+    {
+        return (m_station.transcript() + '\n' + m_sim.transcript()).toStdString();
+    }
 
     void reportAndAwaitAnswer(int packet)
     {
@@ -66,8 +72,9 @@ protected:
     QString connectStatus(const QString &devNum)
     {
         ReadOnlyDb db(m_data.databasePath());
-        return db.text(QStringLiteral("select ConnectStatus from Tab_DevInfo where DevNum=? and SubDevNum='00'"),
-                       {devNum});
+        return db.text(
+            QStringLiteral("select ConnectStatus from Tab_DevInfo where DevNum=? and SubDevNum='00'"),
+            {devNum});
     }
 
     StationData m_data;
@@ -85,8 +92,8 @@ TEST_F(StationPeers, aTcpClientThatGoesAwayReleasesItsPeerAndItsSite)
     const int from = m_station.lineCount(Channel::Out);
     m_sim.writeLine(QStringLiteral("quit"));
     ASSERT_TRUE(m_sim.waitForFinished());
-    ASSERT_GE(m_station.waitForLine(Channel::Out, QStringLiteral("[status] Site IP address 127.0.0.1 Disconnected"),
-                                    from),
+    ASSERT_GE(m_station.waitForLine(Channel::Out,
+                                    QStringLiteral("[status] Site IP address 127.0.0.1 Disconnected"), from),
               0)
         << transcripts();
     EXPECT_EQ(connectStatus(QStringLiteral("12345678")), QStringLiteral("Disconnected"));
@@ -99,14 +106,15 @@ TEST_F(StationPeers, aSilentUdpPeerIsFreedByTheIdleWatchAndComesBack)
     ASSERT_NO_FATAL_FAILURE(reportAndAwaitAnswer(1));
     EXPECT_EQ(connectStatus(QStringLiteral("12345678")), QStringLiteral("Connected"));
 
-    const int freed =
-        m_station.waitForLine(Channel::Out, QStringLiteral("[status] Device IP address127.0.0.1 Disconnected"));
+    const int freed = m_station.waitForLine(
+        Channel::Out, QStringLiteral("[status] Device IP address127.0.0.1 Disconnected"));
     ASSERT_GE(freed, 0) << transcripts();
     EXPECT_EQ(connectStatus(QStringLiteral("12345678")), QStringLiteral("Disconnected"));
 
     // The next datagram registers the peer again and is answered.
     ASSERT_NO_FATAL_FAILURE(reportAndAwaitAnswer(2));
-    EXPECT_GE(m_station.findLine(Channel::Out, QStringLiteral("[status] Site IP address 127.0.0.1 Connected"), freed),
+    EXPECT_GE(m_station.findLine(Channel::Out, QStringLiteral("[status] Site IP address 127.0.0.1 Connected"),
+                                 freed),
               0);
     EXPECT_EQ(connectStatus(QStringLiteral("12345678")), QStringLiteral("Connected"));
 }
@@ -128,7 +136,9 @@ TEST_F(StationPeers, theHundredAndFirstPeerIsRefusedWhileTheOthersAreServed)
     // The station's own intervals: the extra clients stay silent, and the idle watch must not
     // free them while the table fills.
     ASSERT_NO_FATAL_FAILURE(startStationAndUnit(QStringLiteral("tcp"), 1));
-    ASSERT_GE(m_station.waitForLine(Channel::Out, QStringLiteral("[status] Site IP address 127.0.0.1 Connected")), 0)
+    ASSERT_GE(
+        m_station.waitForLine(Channel::Out, QStringLiteral("[status] Site IP address 127.0.0.1 Connected")),
+        0)
         << transcripts();
 
     // Peers 2..100, one address each.
@@ -138,9 +148,10 @@ TEST_F(StationPeers, theHundredAndFirstPeerIsRefusedWhileTheOthersAreServed)
         ASSERT_TRUE(client->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(host)), 0)) << host;
         client->connectToHost(QHostAddress::LocalHost, m_port);
         ASSERT_TRUE(client->waitForConnected(DefaultWaitMs)) << host << client->errorString().toStdString();
-        ASSERT_GE(m_station.waitForLine(Channel::Out,
-                                        QStringLiteral("[status] Site IP address 127.0.0.%1 Connected").arg(host)),
-                  0)
+        ASSERT_GE(
+            m_station.waitForLine(Channel::Out,
+                                  QStringLiteral("[status] Site IP address 127.0.0.%1 Connected").arg(host)),
+            0)
             << transcripts();
         clients.push_back(std::move(client));
     }
@@ -150,11 +161,15 @@ TEST_F(StationPeers, theHundredAndFirstPeerIsRefusedWhileTheOthersAreServed)
     ASSERT_TRUE(refused.bind(QHostAddress(QStringLiteral("127.0.0.101")), 0));
     refused.connectToHost(QHostAddress::LocalHost, m_port);
     ASSERT_TRUE(refused.waitForConnected(DefaultWaitMs));
-    ASSERT_GE(m_station.waitForLine(Channel::Out, QStringLiteral("Maximum number of connections:100, refused 127.0.0.101")),
+    ASSERT_GE(m_station.waitForLine(Channel::Out,
+                                    QStringLiteral("Maximum number of connections:100, refused 127.0.0.101")),
               0)
         << transcripts();
-    EXPECT_GE(m_station.waitForLine(Channel::Err, QStringLiteral("[warning] Maximum number of connections:100")), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return refused.state() == QAbstractSocket::UnconnectedState; }, DefaultWaitMs));
+    EXPECT_GE(
+        m_station.waitForLine(Channel::Err, QStringLiteral("[warning] Maximum number of connections:100")),
+        0);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return refused.state() == QAbstractSocket::UnconnectedState; }, DefaultWaitMs));
     EXPECT_LT(m_station.findLine(Channel::Out, QStringLiteral("Site IP address 127.0.0.101 Connected")), 0);
 
     // The others are served: the unit at 127.0.0.1 and a plain client at 127.0.0.50.

@@ -24,9 +24,10 @@ namespace {
 
 using Channel = LineProcess::Channel;
 
-struct LinkCase {
+struct LinkCase
+{
     const char *name;
-    const char *kind;   // the --link kind
+    const char *kind; // the --link kind
 };
 
 // Test names and failure messages show the case's name.
@@ -35,7 +36,8 @@ void PrintTo(const LinkCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ReportsOverLink : public ::testing::TestWithParam<LinkCase> {
+class ReportsOverLink : public ::testing::TestWithParam<LinkCase>
+{
 protected:
     void SetUp() override
     {
@@ -45,8 +47,9 @@ protected:
             << m_data.error().toStdString();
 
         const QString kind = QString::fromUtf8(GetParam().kind);
-        QStringList simArguments{QStringLiteral("unit"), QStringLiteral("--unit"), QStringLiteral("12345678:00"),
-                                 QStringLiteral("--tries"), QStringLiteral("1")};
+        QStringList simArguments{QStringLiteral("unit"), QStringLiteral("--unit"),
+                                 QStringLiteral("12345678:00"), QStringLiteral("--tries"),
+                                 QStringLiteral("1")};
         QString link;
         if (kind == QLatin1String("serial")) {
             m_pty = std::make_unique<PtyPair>();
@@ -69,7 +72,10 @@ protected:
         ASSERT_GE(m_sim.waitForLine(Channel::Out, QStringLiteral("ready ")), 0) << transcripts();
     }
 
-    std::string transcripts() const { return (m_station.transcript() + '\n' + m_sim.transcript()).toStdString(); }
+    std::string transcripts() const
+    {
+        return (m_station.transcript() + '\n' + m_sim.transcript()).toStdString();
+    }
 
     // Sends `command` on the unit and waits for its check of the station's answer to report `packet`.
     void reportAndAwaitAnswer(const QString &command, int packet)
@@ -79,7 +85,8 @@ protected:
         const QRegularExpression answered(
             QStringLiteral("^autoresponse site=12345678 dev=00 pkt=%1 ok=(\\d)").arg(packet));
         QRegularExpressionMatch match;
-        ASSERT_GE(m_sim.waitForMatch(Channel::Out, answered, from, DefaultWaitMs, &match), 0) << transcripts();
+        ASSERT_GE(m_sim.waitForMatch(Channel::Out, answered, from, DefaultWaitMs, &match), 0)
+            << transcripts();
         ASSERT_EQ(match.captured(1), QStringLiteral("1")) << transcripts();
     }
 
@@ -97,9 +104,12 @@ protected:
 
 QStringList reportText(const QVariantMap &row)
 {
-    return {row.value(QStringLiteral("DevName")).toString(), row.value(QStringLiteral("DevNum")).toString(),
-            row.value(QStringLiteral("SubDevNum")).toString(), row.value(QStringLiteral("ReportItem")).toString(),
-            row.value(QStringLiteral("AlarmItem")).toString(), row.value(QStringLiteral("AlarmStatus")).toString()};
+    return {row.value(QStringLiteral("DevName")).toString(),
+            row.value(QStringLiteral("DevNum")).toString(),
+            row.value(QStringLiteral("SubDevNum")).toString(),
+            row.value(QStringLiteral("ReportItem")).toString(),
+            row.value(QStringLiteral("AlarmItem")).toString(),
+            row.value(QStringLiteral("AlarmStatus")).toString()};
 }
 
 TEST_P(ReportsOverLink, areStoredAndAnswered)
@@ -116,11 +126,13 @@ TEST_P(ReportsOverLink, areStoredAndAnswered)
               (QStringList{QStringLiteral("SiteA"), QStringLiteral("12345678"), QStringLiteral("00"),
                            QStringLiteral("Alarm reporting"), QStringLiteral("Power failure alarm"),
                            QStringLiteral("Alarm")}));
-    EXPECT_EQ(reportText(rows.at(1)).mid(3), (QStringList{QStringLiteral("Alarm reporting"),
-                                                          QStringLiteral("Door alarm"), QStringLiteral("Alarm")}));
+    EXPECT_EQ(reportText(rows.at(1)).mid(3),
+              (QStringList{QStringLiteral("Alarm reporting"), QStringLiteral("Door alarm"),
+                           QStringLiteral("Alarm")}));
 
-    auto unit = db.rows(QStringLiteral("select alarm0301, alarm0317, alarm0302, AlarmStatus, ConnectStatus, "
-                                       "IPAddress from Tab_DevInfo where DevNum='12345678' and SubDevNum='00'"));
+    auto unit =
+        db.rows(QStringLiteral("select alarm0301, alarm0317, alarm0302, AlarmStatus, ConnectStatus, "
+                               "IPAddress from Tab_DevInfo where DevNum='12345678' and SubDevNum='00'"));
     ASSERT_EQ(unit.size(), 1);
     EXPECT_EQ(unit.at(0).value(QStringLiteral("alarm0301")).toString(), QStringLiteral("Alarm"));
     EXPECT_EQ(unit.at(0).value(QStringLiteral("alarm0317")).toString(), QStringLiteral("Alarm"));
@@ -131,7 +143,8 @@ TEST_P(ReportsOverLink, areStoredAndAnswered)
         EXPECT_EQ(unit.at(0).value(QStringLiteral("ConnectStatus")).toString(), QStringLiteral("Connected"));
         EXPECT_EQ(unit.at(0).value(QStringLiteral("IPAddress")).toString(), QStringLiteral("127.0.0.1"));
     } else {
-        EXPECT_EQ(unit.at(0).value(QStringLiteral("ConnectStatus")).toString(), QStringLiteral("Disconnected"));
+        EXPECT_EQ(unit.at(0).value(QStringLiteral("ConnectStatus")).toString(),
+                  QStringLiteral("Disconnected"));
     }
 
     // Another kind of report, then one alarm cleared while the other stays raised.
@@ -141,9 +154,9 @@ TEST_P(ReportsOverLink, areStoredAndAnswered)
     ASSERT_EQ(rows.size(), 4) << transcripts();
     EXPECT_EQ(reportText(rows.at(2)).mid(3),
               (QStringList{QStringLiteral("Inspection report"), QString(), QStringLiteral("Successfully")}));
-    EXPECT_EQ(reportText(rows.at(3)).mid(3), (QStringList{QStringLiteral("Alarm reporting"),
-                                                          QStringLiteral("Power failure alarm"),
-                                                          QStringLiteral("Normal")}));
+    EXPECT_EQ(reportText(rows.at(3)).mid(3),
+              (QStringList{QStringLiteral("Alarm reporting"), QStringLiteral("Power failure alarm"),
+                           QStringLiteral("Normal")}));
     unit = db.rows(QStringLiteral("select alarm0301, alarm0317, AlarmStatus from Tab_DevInfo "
                                   "where DevNum='12345678' and SubDevNum='00'"));
     ASSERT_EQ(unit.size(), 1);
@@ -163,8 +176,8 @@ TEST_P(ReportsOverLink, areStoredAndAnswered)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ReportsOverLink,
-                         ::testing::Values(LinkCase{"udp", "udp"}, LinkCase{"tcp", "tcp"}, LinkCase{"gprs", "gprs"},
-                                           LinkCase{"serial", "serial"}),
+                         ::testing::Values(LinkCase{"udp", "udp"}, LinkCase{"tcp", "tcp"},
+                                           LinkCase{"gprs", "gprs"}, LinkCase{"serial", "serial"}),
                          [](const auto &param) { return std::string(param.param.name); });
 
 } // namespace

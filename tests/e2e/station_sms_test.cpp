@@ -28,14 +28,15 @@ using Channel = LineProcess::Channel;
 // Divisor 10: a modem tick of 100 ms (5 ticks per initialisation command), a poll every 300 ms.
 constexpr int SmsDivisor = 10;
 
-class StationSms : public ::testing::Test {
+class StationSms : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         ensureCoreApp();
         ASSERT_TRUE(m_data.error().isEmpty()) << m_data.error().toStdString();
-        ASSERT_TRUE(m_data.addSite({QStringLiteral("SiteA"), QStringLiteral("12345678"),
-                                    QStringLiteral("13800000001"), {}, {}, 0}))
+        ASSERT_TRUE(m_data.addSite(
+            {QStringLiteral("SiteA"), QStringLiteral("12345678"), QStringLiteral("13800000001"), {}, {}, 0}))
             << m_data.error().toStdString();
     }
 
@@ -43,12 +44,13 @@ protected:
     void startModemAndStation(const QStringList &extra)
     {
         m_modem.start(simProgram(), QStringList{QStringLiteral("modem"), QStringLiteral("--unit"),
-                                                QStringLiteral("12345678:00:13800000001"), QStringLiteral("--tries"),
-                                                QStringLiteral("1")} +
+                                                QStringLiteral("12345678:00:13800000001"),
+                                                QStringLiteral("--tries"), QStringLiteral("1")} +
                                         extra);
         ASSERT_TRUE(m_modem.waitStarted());
         QRegularExpressionMatch match;
-        ASSERT_GE(m_modem.waitForMatch(Channel::Out, QRegularExpression(QStringLiteral("^modem ready (\\S+)")), 0,
+        ASSERT_GE(m_modem.waitForMatch(Channel::Out,
+                                       QRegularExpression(QStringLiteral("^modem ready (\\S+)")), 0,
                                        DefaultWaitMs, &match),
                   0)
             << m_modem.transcript().toStdString();
@@ -58,7 +60,10 @@ protected:
         ASSERT_TRUE(m_station.waitStarted());
     }
 
-    std::string transcripts() const { return (m_station.transcript() + '\n' + m_modem.transcript()).toStdString(); }
+    std::string transcripts() const
+    {
+        return (m_station.transcript() + '\n' + m_modem.transcript()).toStdString();
+    }
 
     // The commands the modem executed, in order ("at result=... cmd=COMMAND").
     QStringList modemCommands() const
@@ -82,7 +87,9 @@ protected:
 TEST_F(StationSms, initialisesTheModemThenPollsTheFiveSlotsInTurn)
 {
     ASSERT_NO_FATAL_FAILURE(startModemAndStation({}));
-    ASSERT_GE(m_station.waitForLine(Channel::Out, QStringLiteral("[status] SMS Moderm successfully initialized")), 0)
+    ASSERT_GE(
+        m_station.waitForLine(Channel::Out, QStringLiteral("[status] SMS Moderm successfully initialized")),
+        0)
         << transcripts();
     // Wait until the poll has come round to slot 1 again.
     int seen = -1;
@@ -90,11 +97,19 @@ TEST_F(StationSms, initialisesTheModemThenPollsTheFiveSlotsInTurn)
         seen = m_modem.waitForLine(Channel::Out, QStringLiteral("cmd=AT+CMGR=%1").arg(slot), seen + 1);
         ASSERT_GE(seen, 0) << "slot " << slot << '\n' << transcripts();
     }
-    const QStringList expected{QStringLiteral("AT"),        QStringLiteral("ATE0"),      QStringLiteral("AT+CMEE=0"),
-                               QStringLiteral("AT+CSMS=1"), QStringLiteral("AT+CMGF=1"), QStringLiteral("AT"),
-                               QStringLiteral("AT+CNMI=2,1,0,0,0"), QStringLiteral("AT+CMGR=1"),
-                               QStringLiteral("AT+CMGR=2"), QStringLiteral("AT+CMGR=3"), QStringLiteral("AT+CMGR=4"),
-                               QStringLiteral("AT+CMGR=5"), QStringLiteral("AT+CMGR=1")};
+    const QStringList expected{QStringLiteral("AT"),
+                               QStringLiteral("ATE0"),
+                               QStringLiteral("AT+CMEE=0"),
+                               QStringLiteral("AT+CSMS=1"),
+                               QStringLiteral("AT+CMGF=1"),
+                               QStringLiteral("AT"),
+                               QStringLiteral("AT+CNMI=2,1,0,0,0"),
+                               QStringLiteral("AT+CMGR=1"),
+                               QStringLiteral("AT+CMGR=2"),
+                               QStringLiteral("AT+CMGR=3"),
+                               QStringLiteral("AT+CMGR=4"),
+                               QStringLiteral("AT+CMGR=5"),
+                               QStringLiteral("AT+CMGR=1")};
     EXPECT_EQ(modemCommands().mid(0, expected.size()), expected) << transcripts();
 
     EXPECT_GE(m_station.findLine(Channel::Out, QStringLiteral("[status] %1,9600,None,8,1").arg(m_device)), 0);
@@ -105,36 +120,45 @@ TEST_F(StationSms, initialisesTheModemThenPollsTheFiveSlotsInTurn)
 TEST_F(StationSms, aReportIsReadStoredDeletedAndAnsweredToItsSender)
 {
     ASSERT_NO_FATAL_FAILURE(startModemAndStation({}));
-    ASSERT_GE(m_station.waitForLine(Channel::Out, QStringLiteral("[status] SMS Moderm successfully initialized")), 0)
+    ASSERT_GE(
+        m_station.waitForLine(Channel::Out, QStringLiteral("[status] SMS Moderm successfully initialized")),
+        0)
         << transcripts();
 
     m_modem.writeLine(QStringLiteral("unit 0 alarm 0301=1"));
     const int stored = m_modem.waitForLine(Channel::Out, QStringLiteral("sms-stored slot="));
     ASSERT_GE(stored, 0) << transcripts();
-    ASSERT_GE(m_modem.waitForLine(Channel::Out, QStringLiteral("autoresponse site=12345678 dev=00 pkt=1 ok=1"), stored),
+    ASSERT_GE(m_modem.waitForLine(Channel::Out,
+                                  QStringLiteral("autoresponse site=12345678 dev=00 pkt=1 ok=1"), stored),
               0)
         << transcripts();
     EXPECT_GE(m_modem.findLine(Channel::Out, QStringLiteral("sms-submitted to=13800000001 "), stored), 0);
-    EXPECT_GE(m_modem.waitForLine(Channel::Out, QStringLiteral("cmd=AT+CMGD=1,3"), stored), 0) << transcripts();
-    EXPECT_GE(m_station.findLine(Channel::Out, QStringLiteral(" receive data:\\r\\n+CMGR: \"REC UNREAD\",\"13800000001\"")),
+    EXPECT_GE(m_modem.waitForLine(Channel::Out, QStringLiteral("cmd=AT+CMGD=1,3"), stored), 0)
+        << transcripts();
+    EXPECT_GE(m_station.findLine(Channel::Out,
+                                 QStringLiteral(" receive data:\\r\\n+CMGR: \"REC UNREAD\",\"13800000001\"")),
               0)
         << transcripts();
 
     ReadOnlyDb db(m_data.databasePath());
-    const auto rows = db.rows(QStringLiteral("select DevNum, ReportItem, AlarmItem, AlarmStatus from AutoReportLog"));
+    const auto rows =
+        db.rows(QStringLiteral("select DevNum, ReportItem, AlarmItem, AlarmStatus from AutoReportLog"));
     ASSERT_EQ(rows.size(), 1) << db.error().toStdString() << transcripts();
     EXPECT_EQ(rows.at(0).value(QStringLiteral("DevNum")).toString(), QStringLiteral("12345678"));
     EXPECT_EQ(rows.at(0).value(QStringLiteral("ReportItem")).toString(), QStringLiteral("Alarm reporting"));
-    EXPECT_EQ(rows.at(0).value(QStringLiteral("AlarmItem")).toString(), QStringLiteral("Power failure alarm"));
+    EXPECT_EQ(rows.at(0).value(QStringLiteral("AlarmItem")).toString(),
+              QStringLiteral("Power failure alarm"));
     EXPECT_EQ(rows.at(0).value(QStringLiteral("AlarmStatus")).toString(), QStringLiteral("Alarm"));
-    EXPECT_EQ(db.text(QStringLiteral("select alarm0301 from Tab_DevInfo where DevNum='12345678' and SubDevNum='00'")),
+    EXPECT_EQ(db.text(QStringLiteral(
+                  "select alarm0301 from Tab_DevInfo where DevNum='12345678' and SubDevNum='00'")),
               QStringLiteral("Alarm"));
 }
 
 TEST_F(StationSms, aModemThatNeverAnswersEndsInInitialisationFailure)
 {
     ASSERT_NO_FATAL_FAILURE(startModemAndStation({QStringLiteral("--silent")}));
-    ASSERT_GE(m_station.waitForLine(Channel::Out, QStringLiteral("[result] SMS Moderm initialization failure")), 0)
+    ASSERT_GE(
+        m_station.waitForLine(Channel::Out, QStringLiteral("[result] SMS Moderm initialization failure")), 0)
         << transcripts();
     EXPECT_GE(m_station.findLine(Channel::Out, QStringLiteral("[status] SMS Moderm initialization stop")), 0);
 
@@ -161,10 +185,11 @@ QByteArray inspectionReportText()
     return tool.readAllStandardOutput().trimmed();
 }
 
-struct SenderCase {
+struct SenderCase
+{
     const char *name;
-    QByteArray sender;       // as the modem writes it between the quotes of its answer
-    QByteArray answeredTo;   // the destination of the answer; empty: no answer may be sent
+    QByteArray sender;     // as the modem writes it between the quotes of its answer
+    QByteArray answeredTo; // the destination of the answer; empty: no answer may be sent
 };
 
 // Test names and failure messages show the case's name.
@@ -173,15 +198,17 @@ void PrintTo(const SenderCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class UnsafeSender : public ::testing::TestWithParam<SenderCase> {};
+class UnsafeSender : public ::testing::TestWithParam<SenderCase>
+{
+};
 
 TEST_P(UnsafeSender, neverReachesAnAtCommand)
 {
     ensureCoreApp();
     StationData data;
     ASSERT_TRUE(data.error().isEmpty()) << data.error().toStdString();
-    ASSERT_TRUE(data.addSite({QStringLiteral("SiteA"), QStringLiteral("12345678"), QStringLiteral("13800000001"), {},
-                              {}, 0}));
+    ASSERT_TRUE(data.addSite(
+        {QStringLiteral("SiteA"), QStringLiteral("12345678"), QStringLiteral("13800000001"), {}, {}, 0}));
     const QByteArray report = inspectionReportText();
     ASSERT_FALSE(report.isEmpty());
 
@@ -193,7 +220,8 @@ TEST_P(UnsafeSender, neverReachesAnAtCommand)
     modem.storeMessage(GetParam().sender, report);
 
     LineProcess station(QStringLiteral("station"));
-    station.start(stationProgram(), headlessArguments(data.root(), QStringLiteral("sms:") + line.first(), SmsDivisor));
+    station.start(stationProgram(),
+                  headlessArguments(data.root(), QStringLiteral("sms:") + line.first(), SmsDivisor));
     ASSERT_TRUE(station.waitStarted());
 
     // The message is read, stored and deleted; the next poll after the delete marks the end of
@@ -242,17 +270,20 @@ TEST(StationSmsShutdown, aSignalDuringTheWaitForTheModemsPromptEndsCleanly)
     modem.storeMessage("13800000001", report);
 
     LineProcess station(QStringLiteral("station"));
-    station.start(stationProgram(), headlessArguments(data.root(), QStringLiteral("sms:") + line.first(), SmsDivisor));
+    station.start(stationProgram(),
+                  headlessArguments(data.root(), QStringLiteral("sms:") + line.first(), SmsDivisor));
     ASSERT_TRUE(station.waitStarted());
 
     // The answer to the report starts with AT+CMGS; without a prompt the station waits for it in
     // a local event loop (up to a second), and the signal arrives there.
-    ASSERT_GE(modem.waitFor("AT+CMGS=\"13800000001\"", 0, DefaultWaitMs), 0) << station.transcript().toStdString();
+    ASSERT_GE(modem.waitFor("AT+CMGS=\"13800000001\"", 0, DefaultWaitMs), 0)
+        << station.transcript().toStdString();
     station.sendSignal(SIGTERM);
     ASSERT_TRUE(station.waitForFinished()) << station.transcript().toStdString();
     EXPECT_EQ(station.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(station.exitCode(), 0) << station.transcript().toStdString();
-    EXPECT_GE(station.findLine(Channel::Err, QStringLiteral("SIGTERM received: links and database closed")), 0)
+    EXPECT_GE(station.findLine(Channel::Err, QStringLiteral("SIGTERM received: links and database closed")),
+              0)
         << station.transcript().toStdString();
 }
 

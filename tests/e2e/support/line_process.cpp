@@ -10,8 +10,10 @@ namespace rm::test {
 LineProcess::LineProcess(QString name, QObject *parent) : QObject(parent), m_name(std::move(name))
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { readChannel(Channel::Out, false); });
-    connect(&m_process, &QProcess::readyReadStandardError, this, [this] { readChannel(Channel::Err, false); });
+    connect(&m_process, &QProcess::readyReadStandardOutput, this,
+            [this] { readChannel(Channel::Out, false); });
+    connect(&m_process, &QProcess::readyReadStandardError, this,
+            [this] { readChannel(Channel::Err, false); });
     connect(&m_process, &QProcess::finished, this, [this] {
         readChannel(Channel::Out, true);
         readChannel(Channel::Err, true);

@@ -20,7 +20,8 @@ namespace rm::test {
 // Generous: the programs run under AddressSanitizer on a shared machine.
 inline constexpr int DefaultWaitMs = 30000;
 
-class LineProcess : public QObject {
+class LineProcess : public QObject
+{
     Q_OBJECT
 public:
     enum class Channel { Out, Err };

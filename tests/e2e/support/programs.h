@@ -20,9 +20,13 @@ inline QString simProgram()
 // the protocol's waits by `divisor` and print the end of every answer wait.
 inline QStringList headlessArguments(const QString &dataDir, const QString &link, int divisor)
 {
-    return {QStringLiteral("--headless"),           QStringLiteral("--link"), link,
-            QStringLiteral("--data-dir"),           dataDir,
-            QStringLiteral("--test-timer-divisor"), QString::number(divisor),
+    return {QStringLiteral("--headless"),
+            QStringLiteral("--link"),
+            link,
+            QStringLiteral("--data-dir"),
+            dataDir,
+            QStringLiteral("--test-timer-divisor"),
+            QString::number(divisor),
             QStringLiteral("--test-trace")};
 }
 

@@ -23,13 +23,15 @@ bool PtyPair::open(QString *error)
         return false;
     }
     m_first = match.captured(1);
-    const int second = m_socat.waitForMatch(LineProcess::Channel::Err, ptyLine, first + 1, DefaultWaitMs, &match);
+    const int second =
+        m_socat.waitForMatch(LineProcess::Channel::Err, ptyLine, first + 1, DefaultWaitMs, &match);
     if (second < 0) {
         *error = QStringLiteral("socat named one pseudo-terminal only\n") + m_socat.transcript();
         return false;
     }
     m_second = match.captured(1);
-    if (m_socat.waitForLine(LineProcess::Channel::Err, QStringLiteral("starting data transfer loop"), second) < 0) {
+    if (m_socat.waitForLine(LineProcess::Channel::Err, QStringLiteral("starting data transfer loop"),
+                            second) < 0) {
         *error = QStringLiteral("socat did not start its transfer loop\n") + m_socat.transcript();
         return false;
     }

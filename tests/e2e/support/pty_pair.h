@@ -8,7 +8,8 @@
 
 namespace rm::test {
 
-class PtyPair {
+class PtyPair
+{
 public:
     PtyPair();
 

@@ -10,7 +10,8 @@
 
 namespace rm::test {
 
-class ReadOnlyDb {
+class ReadOnlyDb
+{
 public:
     explicit ReadOnlyDb(const QString &path);
     ~ReadOnlyDb();

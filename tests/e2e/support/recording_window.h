@@ -11,7 +11,8 @@
 
 namespace rm::test {
 
-class RecordingWindow final : public EngineWindow {
+class RecordingWindow final : public EngineWindow
+{
 public:
     // ---- what the engine showed --------------------------------------------------------------
     QStringList log;

@@ -13,7 +13,8 @@
 
 namespace rm::test {
 
-class ScriptedModem : public QObject {
+class ScriptedModem : public QObject
+{
     Q_OBJECT
 public:
     explicit ScriptedModem(QObject *parent = nullptr);

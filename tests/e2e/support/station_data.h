@@ -9,16 +9,18 @@
 
 namespace rm::test {
 
-struct SiteSpec {
+struct SiteSpec
+{
     QString name;
-    QString devNum;        // 8 hex digits
-    QString telephone;     // DevTel
-    QString ipAddress;     // IPAddress
-    QString ipPort;        // IPPort
+    QString devNum;    // 8 hex digits
+    QString telephone; // DevTel
+    QString ipAddress; // IPAddress
+    QString ipPort;    // IPPort
     int farNum = 0;
 };
 
-class StationData {
+class StationData
+{
 public:
     StationData();
 

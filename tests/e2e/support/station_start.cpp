@@ -4,7 +4,8 @@
 
 namespace rm::test {
 
-bool startStation(LineProcess &station, const StationData &data, const QString &link, int divisor, QString *why)
+bool startStation(LineProcess &station, const StationData &data, const QString &link, int divisor,
+                  QString *why)
 {
     using Channel = LineProcess::Channel;
     station.start(stationProgram(), headlessArguments(data.root(), link, divisor));

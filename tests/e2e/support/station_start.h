@@ -13,6 +13,7 @@ namespace rm::test {
 // the wait of the connect-time query that the start sends, so that the next report finds no
 // command pending), or the serial port opened. False with `why` (the station's transcript
 // included) otherwise.
-bool startStation(LineProcess &station, const StationData &data, const QString &link, int divisor, QString *why);
+bool startStation(LineProcess &station, const StationData &data, const QString &link, int divisor,
+                  QString *why);
 
 } // namespace rm::test
