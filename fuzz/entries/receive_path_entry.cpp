@@ -119,7 +119,7 @@ public:
         resetRecordings();
         m_links.protocol = (control & 0x40) ? NetProtocol::Tcp : NetProtocol::Udp;
         m_links.tcpConnections = {QStringLiteral("127.0.0.1")};
-        m_engine->setCommStyle(static_cast<CommStyle>(styleIsLink ? linkType : CommNetwork));
+        m_engine->setCommStyle(static_cast<CommStyle>(styleIsLink ? linkType : std::uint8_t(CommNetwork)));
         m_engine->setPendingCommand(Pending[(control >> 2) & 3]);
 
         const QByteArray chunk = wrap ? wrapped(rest, linkType) : rest.toByteArray();

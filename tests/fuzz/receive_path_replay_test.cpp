@@ -31,7 +31,7 @@ TEST_P(ReceivePathCrash, foundInput_isHandled)
 
 INSTANTIATE_TEST_SUITE_P(Crashes, ReceivePathCrash,
                          ::testing::ValuesIn(rm::test::replayFiles("crashes", "receive_path")),
-                         [](const auto &info) { return rm::test::testNameOf(info.param); });
+                         [](const auto &testParam) { return rm::test::testNameOf(testParam.param); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReceivePathCrash);
 
 } // namespace

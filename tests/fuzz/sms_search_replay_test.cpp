@@ -28,7 +28,7 @@ TEST_P(SmsSearchCrash, foundInput_isHandled)
 
 INSTANTIATE_TEST_SUITE_P(Crashes, SmsSearchCrash,
                          ::testing::ValuesIn(rm::test::replayFiles("crashes", "sms_search")),
-                         [](const auto &info) { return rm::test::testNameOf(info.param); });
+                         [](const auto &testParam) { return rm::test::testNameOf(testParam.param); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SmsSearchCrash);
 
 } // namespace
