@@ -128,8 +128,6 @@ CommandLineResult ParseCommandLine(const QStringList &arguments)
                 result.error = error;
                 return result;
             }
-        } else if (arg == QLatin1String("--test-trace")) {
-            options.testTrace = true;
         } else if (arg == QLatin1String("--test-timer-divisor") ||
                    arg.startsWith(QLatin1String("--test-timer-divisor="))) {
             const auto text = value(QStringLiteral("--test-timer-divisor"));

@@ -36,10 +36,6 @@ struct CommandLine
     QString dataDir; // empty: the default rule of the data folder
     std::optional<LinkChoice> link;
     int testTimerDivisor = 1; // 1: the station's own intervals
-    // Test-only, hidden option --test-trace: the headless station also prints "[trace] ..." lines
-    // for engine events a test waits on that the window does not show (the end of an answer
-    // wait, such as the silent one of the connect-time query at the server start).
-    bool testTrace = false;
 };
 
 struct CommandLineResult

@@ -36,9 +36,7 @@ void printStationError(std::FILE *err, const QString &text)
     writeConsoleLine(err, QStringLiteral("repeater-monitor: ") + text);
 }
 
-HeadlessStation::HeadlessStation(std::FILE *out, std::FILE *err) : m_out(out), m_err(err), m_window(out, err)
-{
-}
+HeadlessStation::HeadlessStation(std::FILE *out, std::FILE *err) : m_err(err), m_window(out, err) {}
 
 HeadlessStation::~HeadlessStation()
 {
@@ -75,11 +73,6 @@ bool HeadlessStation::start(const CommandLine &options)
     m_links = std::make_unique<StationLinks>(timing);
     m_engine = std::make_unique<CommEngine>(*m_database, *m_links, m_window, timing.engine);
     m_links->attach(*m_engine, m_window);
-    if (options.testTrace) {
-        QObject::connect(m_engine.get(), &CommEngine::answerWaitEnded, m_engine.get(), [out = m_out] {
-            writeConsoleLine(out, QStringLiteral("[trace] answer wait ended"));
-        });
-    }
 
     // The main window's first show: no link up, the network link chosen with no server running,
     // and every unit "Disconnected" whatever the last run left.

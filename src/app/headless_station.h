@@ -52,7 +52,6 @@ public:
 private:
     bool fail(const QString &reason);
 
-    std::FILE *m_out;
     std::FILE *m_err;
     ConsoleWindow m_window;
     std::unique_ptr<Database> m_database;

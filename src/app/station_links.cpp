@@ -236,7 +236,11 @@ bool StationLinks::SwitchServer(bool on)
         return false;
     }
     m_serverError.clear();
-    m_engine->connectTimeQuery();
+    // The connect-time query asks the current site. With none (the headless station never has
+    // one) there is nobody to ask: a query sent nowhere would still hold the answer wait for its
+    // ticks, and every report arriving meanwhile would be stored but not answered.
+    if (!m_engine->state().CurDevIP.isEmpty())
+        m_engine->connectTimeQuery();
     return true;
 }
 

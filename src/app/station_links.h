@@ -12,8 +12,10 @@
 //   udp, tcp, gprs    the serial port is closed and the server switched off; HostPort and the
 //                     protocol taken ("GPRS Remote" is always TCP); CommStyle CommNetwork;
 //                     ServerEnabled set; then SwitchServer(ServerEnabled): the port check, every
-//                     site "Disconnected", the server start and the connect-time query (sent by
-//                     the engine only on UDP).
+//                     site "Disconnected", the server start and the connect-time query to the
+//                     current site (sent by the engine only on UDP; not at all while no site is
+//                     current, as in the headless station: a query to nobody would only hold
+//                     the answer wait, and leave the reports of that time unanswered).
 // Both end with the configuration's "Set successfully!".
 //
 // Routing of the links' signals: serial chunks go to the binary receiver unless the SMS link is
@@ -74,7 +76,8 @@ public:
     LinkApplyResult apply(const LinkChoice &choice);
 
     // SwitchServer: with `on` set starts the network server on HostPort with the chosen
-    // protocol (true when it listens); with `on` clear stops it. Both mark every site
+    // protocol (true when it listens) and sends the connect-time query when a site is current;
+    // with `on` clear stops it. Both mark every site
     // "Disconnected" (a start only once the port check has passed).
     bool SwitchServer(bool on);
 

@@ -99,14 +99,11 @@ TEST(CommandLine, testOnlyOptionsAreParsedAndBounded)
     const auto plain = ParseCommandLine({QStringLiteral("--headless"), QStringLiteral("--link=udp:9000")});
     ASSERT_TRUE(plain.options);
     EXPECT_EQ(plain.options->testTimerDivisor, 1);
-    EXPECT_FALSE(plain.options->testTrace);
 
     const auto fast = ParseCommandLine({QStringLiteral("--headless"), QStringLiteral("--link=udp:9000"),
-                                        QStringLiteral("--test-timer-divisor"), QStringLiteral("50"),
-                                        QStringLiteral("--test-trace")});
+                                        QStringLiteral("--test-timer-divisor"), QStringLiteral("50")});
     ASSERT_TRUE(fast.options) << fast.error.toStdString();
     EXPECT_EQ(fast.options->testTimerDivisor, 50);
-    EXPECT_TRUE(fast.options->testTrace);
 
     for (const char *bad : {"0", "1001", "-3", "fast", ""}) {
         const auto result =

@@ -8,6 +8,7 @@
 #include "app/station_timing.h"
 #include "engine/comm_engine.h"
 #include "store/database.h"
+#include "support/free_port.h"
 #include "support/line_process.h"
 #include "support/programs.h"
 #include "support/recording_window.h"
@@ -41,7 +42,9 @@ void PrintTo(const LinkCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class EngineCommands : public ::testing::TestWithParam<LinkCase>
+// The engine, the station's link adapter and a recording window over one database, and the
+// unit; what the tests share.
+class EngineOverLinks : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -59,41 +62,40 @@ protected:
         m_engine = std::make_unique<CommEngine>(*m_database, *m_links, m_window, timing.engine);
         m_links->attach(*m_engine, m_window);
         m_waitEnded = std::make_unique<QSignalSpy>(m_engine.get(), &CommEngine::answerWaitEnded);
+    }
 
-        // Port 0: the server takes a free port.
+    // The link configuration's Connect with `kind` on `port` (0: any free port); gives the port.
+    quint16 applyLink(LinkKind kind, quint16 port)
+    {
         LinkChoice choice;
-        choice.kind = GetParam().kind;
-        choice.port = 0;
+        choice.kind = kind;
+        choice.port = port;
         const LinkApplyResult applied = m_links->apply(choice);
-        ASSERT_TRUE(applied.ok) << applied.error.toStdString();
-        const quint16 port = m_links->network().serverPort();
-        ASSERT_NE(port, 0);
-        const bool udp = GetParam().kind == LinkKind::Udp;
-        if (udp) {
-            // The server start sent the connect-time query; its wait ends before the first command.
-            ASSERT_TRUE(m_waitEnded->wait(DefaultWaitMs));
-            m_waitEnded->clear();
-        }
+        EXPECT_TRUE(applied.ok) << applied.error.toStdString();
+        return m_links->network().serverPort();
+    }
 
-        m_sim.start(simProgram(),
-                    {QStringLiteral("unit"), QStringLiteral("--unit"), QStringLiteral("12345678:00"),
-                     udp ? QStringLiteral("--udp") : QStringLiteral("--tcp"), QStringLiteral("--station"),
-                     QStringLiteral("127.0.0.1:%1").arg(port)});
-        ASSERT_TRUE(m_sim.waitStarted());
+    // Starts the unit against the station's `port`, sending from `localPort` (0: any); gives the
+    // unit's address and port as it reports them.
+    QPair<QString, QString> startUnit(LinkKind kind, quint16 port, quint16 localPort = 0)
+    {
+        QStringList arguments{QStringLiteral("unit"),
+                              QStringLiteral("--unit"),
+                              QStringLiteral("12345678:00"),
+                              kind == LinkKind::Udp ? QStringLiteral("--udp") : QStringLiteral("--tcp"),
+                              QStringLiteral("--station"),
+                              QStringLiteral("127.0.0.1:%1").arg(port)};
+        if (localPort != 0)
+            arguments << QStringLiteral("--local-port") << QString::number(localPort);
+        m_sim.start(simProgram(), arguments);
+        EXPECT_TRUE(m_sim.waitStarted());
         QRegularExpressionMatch ready;
-        ASSERT_GE(m_sim.waitForMatch(Channel::Out,
+        EXPECT_GE(m_sim.waitForMatch(Channel::Out,
                                      QRegularExpression(QStringLiteral("^ready .*local=([0-9.]+):(\\d+)")), 0,
                                      DefaultWaitMs, &ready),
                   0)
             << m_sim.transcript().toStdString();
-
-        // The site map's selection of the site, with the address the unit has.
-        m_window.selectSite(QStringLiteral("SiteA"), QStringLiteral("12345678"));
-        m_engine->setCurrentDeviceAddress(ready.captured(1), ready.captured(2));
-        if (!udp) {
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return m_links->peerRegistered(ready.captured(1)); }, DefaultWaitMs));
-        }
+        return {ready.captured(1), ready.captured(2)};
     }
 
     void TearDown() override
@@ -157,6 +159,31 @@ protected:
     LineProcess m_sim{QStringLiteral("repeater-sim unit")};
 };
 
+class EngineCommands : public EngineOverLinks, public ::testing::WithParamInterface<LinkCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(EngineOverLinks::SetUp());
+        const LinkKind kind = GetParam().kind;
+        const quint16 port = applyLink(kind, 0);
+        ASSERT_NE(port, 0);
+        // No site was current at the server start: no connect-time query, no answer awaited.
+        EXPECT_EQ(m_engine->state().pending, PendingCommand::None);
+        EXPECT_FALSE(m_engine->state().AnswerPending);
+
+        const auto [ip, unitPort] = startUnit(kind, port);
+        ASSERT_FALSE(ip.isEmpty());
+        // The site map's selection of the site, with the address the unit has.
+        m_window.selectSite(QStringLiteral("SiteA"), QStringLiteral("12345678"));
+        m_engine->setCurrentDeviceAddress(ip, unitPort);
+        if (kind == LinkKind::Tcp) {
+            ASSERT_TRUE(
+                QTest::qWaitFor([this, peer = ip] { return m_links->peerRegistered(peer); }, DefaultWaitMs));
+        }
+    }
+};
+
 TEST_P(EngineCommands, aQueryAndASetAreAnsweredAndStored)
 {
     // Query: two realtime values come back into QueryValue.
@@ -204,6 +231,32 @@ TEST_P(EngineCommands, aSilentUnitEndsTheWaitWithTheTimeOut)
     EXPECT_EQ(m_engine->state().pending, PendingCommand::None);
     EXPECT_FALSE(m_engine->state().AnswerPending);
     EXPECT_GE(m_sim.findLine(Channel::Out, QStringLiteral("silent "), from), 0) << transcript();
+}
+
+TEST_F(EngineOverLinks, aUdpServerStartAsksTheCurrentSiteWithoutLogLines)
+{
+    const quint16 port = freePort();
+    quint16 unitPort = freePort();
+    while (unitPort == port)
+        unitPort = freePort();
+    ASSERT_NE(port, 0);
+    ASSERT_NE(unitPort, 0);
+    const auto [ip, reported] = startUnit(LinkKind::Udp, port, unitPort);
+    ASSERT_EQ(reported, QString::number(unitPort));
+
+    // A site is current when the server starts: the connect-time query goes to it.
+    m_window.selectSite(QStringLiteral("SiteA"), QStringLiteral("12345678"));
+    m_engine->setCurrentDeviceAddress(ip, reported);
+    ASSERT_EQ(applyLink(LinkKind::Udp, port), port);
+    ASSERT_TRUE(m_waitEnded->count() > 0 || m_waitEnded->wait(DefaultWaitMs)) << transcript();
+
+    EXPECT_GE(m_sim.findLine(Channel::Out, QStringLiteral("0A02")), 0) << transcript();
+    EXPECT_FALSE(queryValue(QStringLiteral("0A02")).isEmpty()) << transcript();
+    EXPECT_EQ(m_engine->state().pending, PendingCommand::None);
+    // Its frames are handled without log lines.
+    EXPECT_FALSE(m_window.logContains(QStringLiteral(" Send data:"))) << transcript();
+    EXPECT_FALSE(m_window.logContains(QStringLiteral(" receive data:"))) << transcript();
+    EXPECT_FALSE(m_window.logContains(QStringLiteral("Command Successfully"))) << transcript();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, EngineCommands,

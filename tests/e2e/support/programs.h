@@ -17,7 +17,7 @@ inline QString simProgram()
 }
 
 // The arguments of a headless station on `dataDir` with `link`; the test-only options shorten
-// the protocol's waits by `divisor` and print the end of every answer wait.
+// the protocol's waits by `divisor`.
 inline QStringList headlessArguments(const QString &dataDir, const QString &link, int divisor)
 {
     return {QStringLiteral("--headless"),
@@ -26,8 +26,7 @@ inline QStringList headlessArguments(const QString &dataDir, const QString &link
             QStringLiteral("--data-dir"),
             dataDir,
             QStringLiteral("--test-timer-divisor"),
-            QString::number(divisor),
-            QStringLiteral("--test-trace")};
+            QString::number(divisor)};
 }
 
 } // namespace rm::test

@@ -17,10 +17,7 @@ bool startStation(LineProcess &station, const StationData &data, const QString &
     if (link.startsWith(QLatin1String("serial:"))) {
         up = station.waitForLine(Channel::Err, QStringLiteral("[information] Set successfully!")) >= 0;
     } else {
-        const int started = station.waitForLine(Channel::Out, QStringLiteral("[status] Server Start-up"));
-        up = started >= 0;
-        if (up && link.startsWith(QLatin1String("udp:")))
-            up = station.waitForLine(Channel::Out, QStringLiteral("[trace] answer wait ended"), started) >= 0;
+        up = station.waitForLine(Channel::Out, QStringLiteral("[status] Server Start-up")) >= 0;
     }
     if (!up) {
         *why = QStringLiteral("the link %1 did not come up\n").arg(link) + station.transcript();

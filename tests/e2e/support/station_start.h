@@ -9,10 +9,8 @@
 namespace rm::test {
 
 // Starts `station` on `data` with `link` ("udp:PORT", "tcp:PORT", "gprs:PORT",
-// "serial:DEVICE") and waits until the link is up: the server started (on UDP also the end of
-// the wait of the connect-time query that the start sends, so that the next report finds no
-// command pending), or the serial port opened. False with `why` (the station's transcript
-// included) otherwise.
+// "serial:DEVICE") and waits until the link is up: the server started, or the serial port
+// opened. False with `why` (the station's transcript included) otherwise.
 bool startStation(LineProcess &station, const StationData &data, const QString &link, int divisor,
                   QString *why);
 
