@@ -1,0 +1,258 @@
+// Report ingest: how many alarm reports per second the headless station answers, and how fast,
+// against the machine's limits measured in the same run with the station's settings.
+//
+//   DatabaseLoop       the receive path's database work for one report (search, the unit's
+//                      bookkeeping, report rows, alarm columns, summary) with one durable commit
+//                      each: CommEngine::receiveFrame in this process, answers discarded, no socket
+//   UdpRoundTrip       a 40-byte datagram to a plain UDP echo and back, one at a time: no database
+//   StationIngest      repeater-monitor --headless on UDP and on TCP, `repeater-sim flood` with
+//                      100 units sending alarm reports of two alarm objects, each waiting for its
+//                      answer; afterwards the stored rows are counted against the answers
+//   StationAtHalfRate  the same station, the flood at half the UDP ingest rate (open loop): the
+//                      answer time a unit sees when the station is not saturated
+//
+// The summary after the table gives each figure with its limit and the ratio. The peak resident
+// size (VmHWM) of the station is read while it runs.
+//
+// Usage: ingest_bench [--bench-dir DIR] [--seconds S] [Google Benchmark flags]
+// DIR holds the data folders (default: a temporary folder); S is the length of each flood
+// (default 10).
+
+#include "bench_support.h"
+
+#include "engine/comm_engine.h"
+#include "protocol/frame.h"
+
+#include "../tests/engine/support/recording_link_port.cpp"
+#include "../tests/engine/support/recording_window.cpp"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <tuple>
+
+namespace {
+
+using namespace rm::bench;
+
+constexpr int FloodUnits = 100;
+constexpr std::uint32_t FirstSite = 1; // repeater-sim flood's default: units 00000001..00000064
+
+QString g_benchDir;
+double g_seconds = 10;
+
+struct Figures {
+    double databasePerSecond = 0;
+    double databaseMedianMs = 0, databaseP99Ms = 0;
+    double cpuMsPerReport = 0;
+    RoundTrips udp;
+    QMap<QString, double> udpFlood, tcpFlood, halfRate;
+    long udpRows = 0, tcpRows = 0;
+    long peakKb = 0;
+    double halfRateTarget = 0;
+};
+Figures g_figures;
+
+// An alarm report of unit `u` with two alarm objects, escaped and flagged as on the network.
+QByteArray alarmReportWire(int u, std::uint16_t packet)
+{
+    QByteArray objects;
+    rm::AppendObject(objects, 0x0141, QByteArray(1, '\x01'));
+    rm::AppendObject(objects, 0x0301, QByteArray(1, char(packet & 1)));
+    rm::AppendObject(objects, 0x0302, QByteArray(1, '\x00'));
+    QByteArray raw = rm::BuildRawFrame(rm::CmdReport, rm::CommNetwork, FirstSite + std::uint32_t(u), 0, 0, objects);
+    raw[8] = char(packet & 0xFF);
+    raw[9] = char(packet >> 8);
+    const std::uint16_t crc = rm::FrameCrc16(QByteArrayView(raw).sliced(1, raw.size() - 3));
+    raw[raw.size() - 2] = char(crc & 0xFF);
+    raw[raw.size() - 1] = char(crc >> 8);
+    return rm::EscapeFrame(raw, raw.size() - 1);
+}
+
+void DatabaseLoop(benchmark::State &state)
+{
+    const QString folder = makeDataFolder(g_benchDir, QStringLiteral("database-loop"), FirstSite, FloodUnits);
+    auto opened = rm::Database::open(folder + QStringLiteral("/Data/DataB_Monitor.db"));
+    if (!opened)
+        die(opened.error().text);
+    rm::Database &database = **opened;
+    rm::test::RecordingWindow window;
+    rm::test::RecordingLinkPort links;
+    links.udpPeerIp = QStringLiteral("127.0.0.1");
+    links.udpPeerPort = 40000;
+    rm::CommEngine engine(database, links, window);
+    std::vector<QByteArray> reports;
+    for (int u = 0; u < FloodUnits; ++u)
+        reports.push_back(alarmReportWire(u, std::uint16_t(u + 1)));
+
+    std::int64_t handled = 0;
+    std::vector<double> samples;
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state) {
+        const qint64 begin = clock.nsecsElapsed();
+        engine.onNetworkFrame(reports[std::size_t(handled % FloodUnits)], QStringLiteral("127.0.0.1"), 40000);
+        samples.push_back(double(clock.nsecsElapsed() - begin) / 1e6);
+        if (++handled % 256 == 0) {
+            window.log.clear();
+            window.events.clear();
+            links.networkSends.clear();
+        }
+    }
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    g_figures.databasePerSecond = double(handled) / seconds;
+    g_figures.databaseMedianMs = percentileOf(samples, 50);
+    g_figures.databaseP99Ms = percentileOf(samples, 99);
+    state.counters["reports_per_s"] = g_figures.databasePerSecond;
+    state.counters["median_ms"] = g_figures.databaseMedianMs;
+    state.counters["p99_ms"] = g_figures.databaseP99Ms;
+}
+
+void UdpRoundTrip(benchmark::State &state)
+{
+    for (auto _ : state) {
+        g_figures.udp = udpRoundTrips(20000);
+        state.SetIterationTime(20000 / g_figures.udp.perSecond);
+    }
+    state.counters["round_trips_per_s"] = g_figures.udp.perSecond;
+    state.counters["median_ms"] = g_figures.udp.medianMs;
+    state.counters["p99_ms"] = g_figures.udp.p99Ms;
+}
+
+long storedReportRows(const QString &folder)
+{
+    long rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ingest-check"));
+        db.setDatabaseName(folder + QStringLiteral("/Data/DataB_Monitor.db"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("select count(*) from AutoReportLog")) && query.next())
+                rows = query.value(0).toLongLong();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ingest-check"));
+    return rows;
+}
+
+// One flood against a fresh station; the flood's numbers, with the rows stored and the peak RSS.
+QMap<QString, double> floodStation(const char *name, bool tcp, const QStringList &extra, long *rows)
+{
+    const QString folder = makeDataFolder(g_benchDir, QString::fromLatin1(name), FirstSite, FloodUnits);
+    const quint16 port = freePort(tcp);
+    StationProcess station;
+    station.start(QStringLiteral("%1:%2").arg(tcp ? QStringLiteral("tcp") : QStringLiteral("udp")).arg(port), folder);
+    QStringList arguments{QStringLiteral("--station"), QStringLiteral("127.0.0.1:%1").arg(port),
+                          QStringLiteral("--units"), QString::number(FloodUnits),
+                          QStringLiteral("--duration"), QString::number(g_seconds)};
+    if (tcp)
+        arguments << QStringLiteral("--tcp");
+    const QMap<QString, double> numbers = runFlood(arguments + extra, int(g_seconds * 1000) + 60000);
+    g_figures.peakKb = std::max(g_figures.peakKb, station.peakResidentKb());
+    if (!tcp && extra.isEmpty())
+        g_figures.cpuMsPerReport = station.cpuSeconds() * 1000 / std::max(1.0, numbers.value(QStringLiteral("answered")));
+    station.stop();
+    if (rows)
+        *rows = storedReportRows(folder);
+    return numbers;
+}
+
+void StationIngest(benchmark::State &state)
+{
+    const bool tcp = state.range(0) != 0;
+    long rows = 0;
+    QMap<QString, double> numbers;
+    for (auto _ : state) {
+        numbers = floodStation(tcp ? "ingest-tcp" : "ingest-udp", tcp, {}, &rows);
+        state.SetIterationTime(numbers.value(QStringLiteral("elapsed_s")));
+    }
+    (tcp ? g_figures.tcpFlood : g_figures.udpFlood) = numbers;
+    (tcp ? g_figures.tcpRows : g_figures.udpRows) = rows;
+    state.counters["answered_per_s"] = numbers.value(QStringLiteral("answers_per_s"));
+    state.counters["median_ms"] = numbers.value(QStringLiteral("median_ms"));
+    state.counters["p99_ms"] = numbers.value(QStringLiteral("p99_ms"));
+    state.counters["lost"] = numbers.value(QStringLiteral("lost"));
+    state.counters["rows_per_answer"] = double(rows) / std::max(1.0, numbers.value(QStringLiteral("answered")));
+}
+
+void StationAtHalfRate(benchmark::State &state)
+{
+    // Half the database loop's rate: the station is then far from saturated.
+    g_figures.halfRateTarget = std::max(1.0, g_figures.databasePerSecond / 2);
+    for (auto _ : state) {
+        g_figures.halfRate = floodStation("ingest-half-rate", false,
+                                          {QStringLiteral("--rate"), QStringLiteral("%1/s").arg(g_figures.halfRateTarget, 0, 'f', 0)},
+                                          nullptr);
+        state.SetIterationTime(g_figures.halfRate.value(QStringLiteral("elapsed_s")));
+    }
+    state.counters["rate_per_s"] = g_figures.halfRateTarget;
+    state.counters["median_ms"] = g_figures.halfRate.value(QStringLiteral("median_ms"));
+    state.counters["p99_ms"] = g_figures.halfRate.value(QStringLiteral("p99_ms"));
+    state.counters["lost"] = g_figures.halfRate.value(QStringLiteral("lost"));
+}
+
+BENCHMARK(DatabaseLoop)->MinTime(3.0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(UdpRoundTrip)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StationIngest)->Arg(0)->Arg(1)->ArgName("tcp")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StationAtHalfRate)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void printSummary()
+{
+    const Figures &f = g_figures;
+    const auto flood = [](const QMap<QString, double> &m, const char *key) { return m.value(QString::fromLatin1(key)); };
+    std::printf("\ningest summary (load average %.2f at the end)\n", loadAverage());
+    std::printf("  database loop (one commit per report, no sockets)  %8.0f reports/s, median %.2f ms, p99 %.2f ms\n",
+                f.databasePerSecond, f.databaseMedianMs, f.databaseP99Ms);
+    std::printf("  UDP request/answer loop (no database)              %8.0f round trips/s, median %.3f ms, p99 %.3f ms\n",
+                f.udp.perSecond, f.udp.medianMs, f.udp.p99Ms);
+    for (const auto &[name, m, rows] : {std::tuple{"UDP", &f.udpFlood, f.udpRows}, std::tuple{"TCP", &f.tcpFlood, f.tcpRows}}) {
+        const double rate = flood(*m, "answers_per_s");
+        const double ratio = f.databasePerSecond > 0 ? rate / f.databasePerSecond : 0;
+        const double answered = flood(*m, "answered");
+        std::printf("  station %s: %8.0f answered/s, median %.2f ms, p99 %.2f ms, sent %.0f, answered %.0f, lost %.0f, bad %.0f\n",
+                    name, rate, flood(*m, "median_ms"), flood(*m, "p99_ms"), flood(*m, "sent"), answered,
+                    flood(*m, "lost"), flood(*m, "bad"));
+        std::printf("    ingest / database loop = %.2f (limit >= 0.60: %s); rows %ld for %.0f answers (>= 2 each: %s); "
+                    "nothing lost: %s\n",
+                    ratio, verdict(ratio >= 0.6), rows, answered, verdict(double(rows) >= 2 * answered),
+                    verdict(flood(*m, "lost") == 0 && flood(*m, "bad") == 0));
+    }
+    const double p99 = flood(f.halfRate, "p99_ms");
+    std::printf("  station UDP at %.0f reports/s (half the database loop): median %.2f ms, p99 %.2f ms (limit < 10 ms: %s), lost %.0f\n",
+                f.halfRateTarget, flood(f.halfRate, "median_ms"), p99, verdict(p99 > 0 && p99 < 10),
+                flood(f.halfRate, "lost"));
+    std::printf("  station CPU time per answered report (UDP flood): %.3f ms\n", f.cpuMsPerReport);
+    std::printf("  station peak resident size (VmHWM) %.1f MB (limit < 40 MB: %s)\n", double(f.peakKb) / 1024,
+                verdict(f.peakKb > 0 && f.peakKb < 40 * 1024));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::vector<char *> args{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--bench-dir") == 0 && i + 1 < argc)
+            g_benchDir = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
+            g_seconds = std::max(1.0, std::atof(argv[++i]));
+        else
+            args.push_back(argv[i]);
+    }
+    QTemporaryDir temporary;
+    if (g_benchDir.isEmpty())
+        g_benchDir = temporary.path();
+    int benchArgc = int(args.size());
+    benchmark::Initialize(&benchArgc, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printSummary();
+    return 0;
+}

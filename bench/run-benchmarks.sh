@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the station benchmarks in a Release build folder (build-bench/ beside the repository) and
+# runs them: report ingest, a command end to end, start-up with a large database. Not part of CTest
+# or CI: they take minutes and want a quiet machine (the load average is printed with each).
+#
+#   bench/run-benchmarks.sh [ingest|command|startup ...]
+#
+# Environment: BUILD_DIR (default: build-bench beside the repository), JOBS for the build
+# (default 2), FLOOD_SECONDS (length of each flood of the ingest benchmark, default 10).
+# Results go to BUILD_DIR/results/<name>.txt as well as to the terminal; the data folders
+# (the start-up one takes a while to make and is kept) to BUILD_DIR/bench-data/.
+set -euo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BUILD_DIR:-$(dirname "$repo")/build-bench}"
+benches=("$@")
+if [ ${#benches[@]} -eq 0 ]; then
+  benches=(ingest command startup)
+fi
+
+"$repo/scripts/install-deps.sh"
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRM_BUILD_TESTS=OFF -DRM_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j"${JOBS:-2}" --target repeater-monitor repeater-sim rm_database "${benches[@]/%/_bench}"
+
+mkdir -p "$build/results" "$build/bench-data"
+for bench in "${benches[@]}"; do
+  args=(--bench-dir "$build/bench-data")
+  if [ "$bench" = ingest ]; then
+    args+=(--seconds "${FLOOD_SECONDS:-10}")
+  fi
+  {
+    echo "== ${bench}_bench $(date -Iseconds)"
+    echo "   load before: $(uptime)"
+    "$build/bin/${bench}_bench" "${args[@]}" --benchmark_counters_tabular=true
+    echo "   load after: $(uptime)"
+  } 2>&1 | tee "$build/results/$bench.txt"
+done

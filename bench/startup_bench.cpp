@@ -1,0 +1,151 @@
+// Start-up with a large database: the time from the start of the headless station's process
+// until it listens (the compaction of the file included), against VACUUM INTO of the same file
+// alone. The data folder holds 200 sites with 16 remote units each (3,400 units with their
+// parameter rows) and 1,000,000 report rows; it is made once in the bench folder and reused.
+// Limit: the start within 1.5 times the VACUUM INTO.
+//
+// Usage: startup_bench [--bench-dir DIR] [Google Benchmark flags]
+
+#include "bench_support.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace rm::bench;
+
+constexpr int Sites = 200;
+constexpr int RemoteUnits = 16;
+constexpr int ReportRows = 1000000;
+constexpr std::uint32_t FirstSite = 0x00D00001;
+
+QString g_benchDir;
+QString g_folder;
+double g_startMs = 0;
+double g_vacuumMs = 0;
+double g_fileMb = 0;
+
+QString databasePath()
+{
+    return g_folder + QStringLiteral("/Data/DataB_Monitor.db");
+}
+
+// The data folder, made when it is not there yet (a marker file tells it is complete).
+void makeLargeFolder()
+{
+    g_folder = QDir(g_benchDir).filePath(QStringLiteral("startup-large"));
+    const QString marker = g_folder + QStringLiteral("/complete");
+    if (QFileInfo::exists(marker))
+        return;
+    std::fprintf(stderr, "making %s: %d sites with %d remote units, %d report rows...\n", qPrintable(g_folder),
+                 Sites, RemoteUnits, ReportRows);
+    makeDataFolder(g_benchDir, QStringLiteral("startup-large"), FirstSite, Sites, RemoteUnits);
+    auto opened = rm::Database::open(databasePath());
+    if (!opened)
+        die(opened.error().text);
+    std::unique_ptr<rm::Database> database = std::move(opened).value();
+    rm::Database &db = *database;
+    auto scope = std::make_unique<rm::Transaction>(db);
+    // Reports spread over the sites and a year, the way a busy station collects them.
+    auto inserted = db.exec(QStringLiteral(
+        "with recursive n(k) as (select 0 union all select k + 1 from n where k + 1 < ?) "
+        "insert into AutoReportLog (DevName, DevNum, SubDevNum, ReportItem, AlarmItem, AlarmStatus, ReportTime) "
+        "select 'BenchSite' || (k % ?), printf('%08X', ? + k % ?), '00', 'Alarm reporting', 'Power amplifier alarm', "
+        "case k % 2 when 0 then 'Alarm' else 'Normal' end, "
+        "datetime('2024-01-01 00:00:00', '+' || (k * 31) || ' seconds') from n"),
+        {ReportRows, Sites, FirstSite, Sites});
+    if (!inserted)
+        die(inserted.error().text);
+    if (auto error = scope->commit())
+        die(error->text);
+    scope.reset();
+    database.reset();
+    QFile done(marker);
+    done.open(QIODevice::WriteOnly);
+}
+
+void StationStart(benchmark::State &state)
+{
+    std::vector<double> samples;
+    for (auto _ : state) {
+        StationProcess station;
+        const double ms = station.start(QStringLiteral("udp:%1").arg(freePort(false)), g_folder, 600000);
+        station.stop();
+        samples.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    g_startMs = percentileOf(samples, 50);
+    g_fileMb = double(QFileInfo(databasePath()).size()) / (1024.0 * 1024.0);
+    state.counters["median_ms"] = g_startMs;
+    state.counters["file_mb"] = g_fileMb;
+}
+
+void VacuumIntoAlone(benchmark::State &state)
+{
+    const QString target = databasePath() + QStringLiteral(".vacuum-bench");
+    std::vector<double> samples;
+    for (auto _ : state) {
+        QFile::remove(target);
+        QElapsedTimer clock;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("vacuum-bench"));
+            db.setDatabaseName(databasePath());
+            clock.start();
+            if (!db.open())
+                die(QStringLiteral("cannot open the database"));
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("VACUUM INTO ?"));
+            query.addBindValue(target);
+            if (!query.exec())
+                die(QStringLiteral("VACUUM INTO failed"));
+            query.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("vacuum-bench"));
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        samples.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+        QFile::remove(target);
+    }
+    g_vacuumMs = percentileOf(samples, 50);
+    state.counters["median_ms"] = g_vacuumMs;
+}
+
+BENCHMARK(VacuumIntoAlone)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StationStart)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::vector<char *> args{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--bench-dir") == 0 && i + 1 < argc)
+            g_benchDir = QString::fromLocal8Bit(argv[++i]);
+        else
+            args.push_back(argv[i]);
+    }
+    QTemporaryDir temporary;
+    if (g_benchDir.isEmpty())
+        g_benchDir = temporary.path();
+    int benchArgc = int(args.size());
+    benchmark::Initialize(&benchArgc, args.data());
+    makeLargeFolder();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const double ratio = g_vacuumMs > 0 ? g_startMs / g_vacuumMs : 0;
+    std::printf("\nstart-up summary (load average %.2f at the end)\n", loadAverage());
+    std::printf("  database %.1f MB (%d sites x %d remote units, %d report rows)\n", g_fileMb, Sites, RemoteUnits,
+                ReportRows);
+    std::printf("  VACUUM INTO alone: median %.0f ms; station start until listening: median %.0f ms\n", g_vacuumMs,
+                g_startMs);
+    std::printf("  start / VACUUM INTO = %.2f (limit <= 1.50: %s)\n", ratio, verdict(ratio > 0 && ratio <= 1.5));
+    return 0;
+}
