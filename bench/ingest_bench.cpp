@@ -4,6 +4,8 @@
 //   DatabaseLoop       the receive path's database work for one report (search, the unit's
 //                      bookkeeping, report rows, alarm columns, summary) with one durable commit
 //                      each: CommEngine::receiveFrame in this process, answers discarded, no socket
+//   LargeAlarmReport   the same for one alarm report of 2 and of 233 alarm objects (the most the
+//                      station takes): what one such datagram costs the station's one thread
 //   UdpRoundTrip       a 40-byte datagram to a plain UDP echo and back, one at a time: no database
 //   StationIngest      repeater-monitor --headless on UDP and on TCP, `repeater-sim flood` with
 //                      100 units sending alarm reports of two alarm objects, each waiting for its
@@ -48,7 +50,8 @@ double g_seconds = 10;
 
 struct Figures {
     double databasePerSecond = 0;
-    double databaseMedianMs = 0, databaseP99Ms = 0;
+    double databaseMedianMs = 0, databaseP99Ms = 0, databaseMaxMs = 0;
+    long databaseSlow = 0; // reports of the loop that took over 10 ms
     double cpuMsPerReport = 0;
     RoundTrips udp;
     QMap<QString, double> udpFlood, tcpFlood, halfRate;
@@ -58,13 +61,14 @@ struct Figures {
 };
 Figures g_figures;
 
-// An alarm report of unit `u` with two alarm objects, escaped and flagged as on the network.
-QByteArray alarmReportWire(int u, std::uint16_t packet)
+// An alarm report of unit `u` with `alarms` alarm objects (codes from 0x0301 on), escaped and
+// flagged as on the network.
+QByteArray alarmReportWire(int u, std::uint16_t packet, int alarms = 2)
 {
     QByteArray objects;
     rm::AppendObject(objects, 0x0141, QByteArray(1, '\x01'));
-    rm::AppendObject(objects, 0x0301, QByteArray(1, char(packet & 1)));
-    rm::AppendObject(objects, 0x0302, QByteArray(1, '\x00'));
+    for (int k = 0; k < alarms; ++k)
+        rm::AppendObject(objects, std::uint16_t(0x0301 + k), QByteArray(1, char((packet + k) & 1)));
     QByteArray raw = rm::BuildRawFrame(rm::CmdReport, rm::CommNetwork, FirstSite + std::uint32_t(u), 0, 0, objects);
     raw[8] = char(packet & 0xFF);
     raw[9] = char(packet >> 8);
@@ -81,6 +85,10 @@ void DatabaseLoop(benchmark::State &state)
     if (!opened)
         die(opened.error().text);
     rm::Database &database = **opened;
+    // Experiment switch: the same loop without SQLite's automatic checkpoints, to tell how much of
+    // the tail they cause (the station keeps the default).
+    if (qEnvironmentVariableIsSet("RM_BENCH_NO_AUTOCHECKPOINT"))
+        (void)database.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
     rm::test::RecordingWindow window;
     rm::test::RecordingLinkPort links;
     links.udpPeerIp = QStringLiteral("127.0.0.1");
@@ -108,9 +116,35 @@ void DatabaseLoop(benchmark::State &state)
     g_figures.databasePerSecond = double(handled) / seconds;
     g_figures.databaseMedianMs = percentileOf(samples, 50);
     g_figures.databaseP99Ms = percentileOf(samples, 99);
+    g_figures.databaseMaxMs = samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
+    g_figures.databaseSlow = std::count_if(samples.begin(), samples.end(), [](double ms) { return ms > 10; });
     state.counters["reports_per_s"] = g_figures.databasePerSecond;
     state.counters["median_ms"] = g_figures.databaseMedianMs;
     state.counters["p99_ms"] = g_figures.databaseP99Ms;
+}
+
+// The handling of one alarm report of `alarms` objects (233 is the most the station takes), with
+// its commit: what one such datagram costs the station's one thread.
+void LargeAlarmReport(benchmark::State &state)
+{
+    const int alarms = int(state.range(0));
+    const QString folder = makeDataFolder(g_benchDir, QStringLiteral("large-report"), FirstSite, 1);
+    auto opened = rm::Database::open(folder + QStringLiteral("/Data/DataB_Monitor.db"));
+    if (!opened)
+        die(opened.error().text);
+    rm::test::RecordingWindow window;
+    rm::test::RecordingLinkPort links;
+    links.udpPeerIp = QStringLiteral("127.0.0.1");
+    links.udpPeerPort = 40000;
+    rm::CommEngine engine(**opened, links, window);
+    const QByteArray report = alarmReportWire(0, 1, alarms);
+    for (auto _ : state) {
+        engine.onNetworkFrame(report, QStringLiteral("127.0.0.1"), 40000);
+        window.log.clear();
+        window.events.clear();
+        links.networkSends.clear();
+    }
+    state.counters["alarm_objects"] = alarms;
 }
 
 void UdpRoundTrip(benchmark::State &state)
@@ -198,6 +232,7 @@ void StationAtHalfRate(benchmark::State &state)
 }
 
 BENCHMARK(DatabaseLoop)->MinTime(3.0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LargeAlarmReport)->Arg(2)->Arg(233)->ArgName("alarms")->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(UdpRoundTrip)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StationIngest)->Arg(0)->Arg(1)->ArgName("tcp")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StationAtHalfRate)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -207,8 +242,9 @@ void printSummary()
     const Figures &f = g_figures;
     const auto flood = [](const QMap<QString, double> &m, const char *key) { return m.value(QString::fromLatin1(key)); };
     std::printf("\ningest summary (load average %.2f at the end)\n", loadAverage());
-    std::printf("  database loop (one commit per report, no sockets)  %8.0f reports/s, median %.2f ms, p99 %.2f ms\n",
-                f.databasePerSecond, f.databaseMedianMs, f.databaseP99Ms);
+    std::printf("  database loop (one commit per report, no sockets)  %8.0f reports/s, median %.2f ms, p99 %.2f ms, "
+                "max %.1f ms, %ld over 10 ms\n",
+                f.databasePerSecond, f.databaseMedianMs, f.databaseP99Ms, f.databaseMaxMs, f.databaseSlow);
     std::printf("  UDP request/answer loop (no database)              %8.0f round trips/s, median %.3f ms, p99 %.3f ms\n",
                 f.udp.perSecond, f.udp.medianMs, f.udp.p99Ms);
     for (const auto &[name, m, rows] : {std::tuple{"UDP", &f.udpFlood, f.udpRows}, std::tuple{"TCP", &f.tcpFlood, f.tcpRows}}) {

@@ -2,7 +2,8 @@
 // until it listens (the compaction of the file included), against VACUUM INTO of the same file
 // alone. The data folder holds 200 sites with 16 remote units each (3,400 units with their
 // parameter rows) and 1,000,000 report rows; it is made once in the bench folder and reused.
-// Limit: the start within 1.5 times the VACUUM INTO.
+// Limit: the start within 1.5 times the VACUUM INTO. Also measured: VACUUM INTO with its copy
+// synced to the disk, the part of the start that a durable compaction cannot do without.
 //
 // Usage: startup_bench [--bench-dir DIR] [Google Benchmark flags]
 
@@ -15,6 +16,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +33,7 @@ QString g_benchDir;
 QString g_folder;
 double g_startMs = 0;
 double g_vacuumMs = 0;
+double g_vacuumSyncedMs = 0;
 double g_fileMb = 0;
 
 QString databasePath()
@@ -86,7 +91,9 @@ void StationStart(benchmark::State &state)
     state.counters["file_mb"] = g_fileMb;
 }
 
-void VacuumIntoAlone(benchmark::State &state)
+// VACUUM INTO writes its copy without syncing it; with `sync` the copy is then flushed to the disk
+// as a compaction must before it replaces the database (what the station's start cannot skip).
+void vacuumInto(benchmark::State &state, bool sync, double *median)
 {
     const QString target = databasePath() + QStringLiteral(".vacuum-bench");
     std::vector<double> samples;
@@ -108,16 +115,33 @@ void VacuumIntoAlone(benchmark::State &state)
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("vacuum-bench"));
+        if (sync) {
+            const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY);
+            if (fd < 0 || ::fsync(fd) != 0)
+                die(QStringLiteral("cannot sync the copy"));
+            ::close(fd);
+        }
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         samples.push_back(ms);
         state.SetIterationTime(ms / 1000);
         QFile::remove(target);
     }
-    g_vacuumMs = percentileOf(samples, 50);
-    state.counters["median_ms"] = g_vacuumMs;
+    *median = percentileOf(samples, 50);
+    state.counters["median_ms"] = *median;
+}
+
+void VacuumIntoAlone(benchmark::State &state)
+{
+    vacuumInto(state, false, &g_vacuumMs);
+}
+
+void VacuumIntoSynced(benchmark::State &state)
+{
+    vacuumInto(state, true, &g_vacuumSyncedMs);
 }
 
 BENCHMARK(VacuumIntoAlone)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(VacuumIntoSynced)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StationStart)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -147,5 +171,7 @@ int main(int argc, char **argv)
     std::printf("  VACUUM INTO alone: median %.0f ms; station start until listening: median %.0f ms\n", g_vacuumMs,
                 g_startMs);
     std::printf("  start / VACUUM INTO = %.2f (limit <= 1.50: %s)\n", ratio, verdict(ratio > 0 && ratio <= 1.5));
+    std::printf("  VACUUM INTO with the copy synced: median %.0f ms; start / that = %.2f\n", g_vacuumSyncedMs,
+                g_vacuumSyncedMs > 0 ? g_startMs / g_vacuumSyncedMs : 0);
     return 0;
 }

@@ -100,11 +100,8 @@ bool StationProcess::start(const QString &link, const QString &dataFolder, int d
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { drain(); });
     QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { drain(); });
     m_process.setProgram(program());
-    // Shortened timers (a tenth) and trace lines: the wait below can see the connect-time query's
-    // answer wait end without waiting out the station's full time-out.
     m_process.setArguments({QStringLiteral("--headless"), QStringLiteral("--link"), link,
-                            QStringLiteral("--data-dir"), dataFolder, QStringLiteral("--test-trace"),
-                            QStringLiteral("--test-timer-divisor"), QStringLiteral("10")});
+                            QStringLiteral("--data-dir"), dataFolder});
     m_process.start();
     if (!m_process.waitForStarted(deadlineMs)) {
         m_failure = QStringLiteral("the station did not start: ") + m_process.errorString();
@@ -112,14 +109,6 @@ bool StationProcess::start(const QString &link, const QString &dataFolder, int d
     }
     if (!waitForOutput(QStringLiteral("[status] Server Start-up"), deadlineMs)) {
         m_failure = QStringLiteral("the station did not start listening on %1:\n%2").arg(link, outputTail());
-        return false;
-    }
-    // On UDP the start sends the connect-time query to the current site (none here). While its
-    // answer is awaited a report is stored but not answered (an answer of the station's own would
-    // be mistaken for it), so the tests begin once that wait has ended.
-    if (link.startsWith(QStringLiteral("udp:")) &&
-        !waitForOutput(QStringLiteral("[trace] answer wait ended"), deadlineMs)) {
-        m_failure = QStringLiteral("the connect-time query's wait did not end:\n%1").arg(outputTail());
         return false;
     }
     return true;

@@ -45,10 +45,9 @@ public:
     // Program file of the station under test (RM_BIN_DIR/repeater-monitor).
     static QString program();
 
-    // Starts `repeater-monitor --headless --link LINK --data-dir FOLDER` (timers shortened to a
-    // tenth, trace lines on) and waits until it has printed "[status] Server Start-up" (the
-    // server listens) and, on UDP, until the connect-time query's answer wait has ended. False,
-    // with the reason in failure(), when the process ends or does not get there by the deadline.
+    // Starts `repeater-monitor --headless --link LINK --data-dir FOLDER` and waits until it has
+    // printed "[status] Server Start-up" (the server listens). False, with the reason in
+    // failure(), when the process ends or does not get there by the deadline.
     bool start(const QString &link, const QString &dataFolder, int deadlineMs = 30000);
 
     bool running() const { return m_process.state() == QProcess::Running; }
