@@ -6,6 +6,8 @@
 //                      each: CommEngine::receiveFrame in this process, answers discarded, no socket
 //   LargeAlarmReport   the same for one alarm report of 2 and of 233 alarm objects (the most the
 //                      station takes): what one such datagram costs the station's one thread
+//   FsyncProbe         a 4 KiB write and fsync in the bench folder, 600 times: the disk's own
+//                      latency, the floor of every durable commit
 //   UdpRoundTrip       a 40-byte datagram to a plain UDP echo and back, one at a time: no database
 //   StationIngest      repeater-monitor --headless on UDP and on TCP, `repeater-sim flood` with
 //                      100 units sending alarm reports of two alarm objects, each waiting for its
@@ -38,6 +40,9 @@
 #include <string>
 #include <tuple>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace rm::bench;
@@ -53,6 +58,7 @@ struct Figures {
     double databaseMedianMs = 0, databaseP99Ms = 0, databaseMaxMs = 0;
     long databaseSlow = 0; // reports of the loop that took over 10 ms
     double cpuMsPerReport = 0;
+    double fsyncMedianMs = 0, fsyncP99Ms = 0, fsyncMaxMs = 0;
     RoundTrips udp;
     QMap<QString, double> udpFlood, tcpFlood, halfRate;
     long udpRows = 0, tcpRows = 0;
@@ -147,6 +153,40 @@ void LargeAlarmReport(benchmark::State &state)
     state.counters["alarm_objects"] = alarms;
 }
 
+// The disk under the database: a 4 KiB write and fsync, 600 times, in the bench folder. No design
+// that syncs once per answered report can answer faster than this.
+void FsyncProbe(benchmark::State &state)
+{
+    const QByteArray path = QFile::encodeName(QDir(g_benchDir).filePath(QStringLiteral("fsync-probe")));
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0)
+            die(QStringLiteral("fsync probe: cannot create its file"));
+        const std::vector<char> page(4096, 'x');
+        for (int k = 0; k < 600; ++k) {
+            if (::pwrite(fd, page.data(), page.size(), off_t(k % 64) * 4096) != ssize_t(page.size()))
+                die(QStringLiteral("fsync probe: write failed"));
+            QElapsedTimer clock;
+            clock.start();
+            ::fsync(fd);
+            samples.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        ::close(fd);
+        ::unlink(path.constData());
+        double total = 0;
+        for (const double ms : samples)
+            total += ms;
+        state.SetIterationTime(total / 1000);
+    }
+    g_figures.fsyncMedianMs = percentileOf(samples, 50);
+    g_figures.fsyncP99Ms = percentileOf(samples, 99);
+    g_figures.fsyncMaxMs = samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
+    state.counters["median_ms"] = g_figures.fsyncMedianMs;
+    state.counters["p99_ms"] = g_figures.fsyncP99Ms;
+    state.counters["max_ms"] = g_figures.fsyncMaxMs;
+}
+
 void UdpRoundTrip(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -233,6 +273,7 @@ void StationAtHalfRate(benchmark::State &state)
 
 BENCHMARK(DatabaseLoop)->MinTime(3.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(LargeAlarmReport)->Arg(2)->Arg(233)->ArgName("alarms")->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FsyncProbe)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(UdpRoundTrip)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StationIngest)->Arg(0)->Arg(1)->ArgName("tcp")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StationAtHalfRate)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -245,6 +286,8 @@ void printSummary()
     std::printf("  database loop (one commit per report, no sockets)  %8.0f reports/s, median %.2f ms, p99 %.2f ms, "
                 "max %.1f ms, %ld over 10 ms\n",
                 f.databasePerSecond, f.databaseMedianMs, f.databaseP99Ms, f.databaseMaxMs, f.databaseSlow);
+    std::printf("  fsync of a 4 KiB write (the disk)                  median %.2f ms, p99 %.2f ms, max %.1f ms\n",
+                f.fsyncMedianMs, f.fsyncP99Ms, f.fsyncMaxMs);
     std::printf("  UDP request/answer loop (no database)              %8.0f round trips/s, median %.3f ms, p99 %.3f ms\n",
                 f.udp.perSecond, f.udp.medianMs, f.udp.p99Ms);
     for (const auto &[name, m, rows] : {std::tuple{"UDP", &f.udpFlood, f.udpRows}, std::tuple{"TCP", &f.tcpFlood, f.tcpRows}}) {
