@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# Builds the station benchmarks in a Release build folder (build-bench/ beside the repository) and
+# Builds the station benchmarks in a Release build folder (build-bench/ in the repository) and
 # runs them: report ingest, a command end to end, start-up with a large database. Not part of CTest
 # or CI: they take minutes and want a quiet machine (the load average is printed with each).
 #
 #   bench/run-benchmarks.sh [ingest|command|startup ...]
 #
-# Environment: BUILD_DIR (default: build-bench beside the repository), JOBS for the build
+# Environment: BUILD_DIR (default: build-bench/ in the repository), JOBS for the build
 # (default 2), FLOOD_SECONDS (length of each flood of the ingest benchmark, default 10).
 # Results go to BUILD_DIR/results/<name>.txt as well as to the terminal; the data folders
 # (the start-up one takes a while to make and is kept) to BUILD_DIR/bench-data/.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${BUILD_DIR:-$(dirname "$repo")/build-bench}"
+build="${BUILD_DIR:-$repo/build-bench}"
 benches=("$@")
 if [ ${#benches[@]} -eq 0 ]; then
   benches=(ingest command startup)

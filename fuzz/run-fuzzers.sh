@@ -10,11 +10,11 @@
 # it (fuzz/crashes/<target>/); what it learns goes to build-fuzz/corpus/<target>/, findings to
 # build-fuzz/artifacts/<target>/. A finding is kept by copying it into fuzz/crashes/<target>/,
 # where the replay tests (tests/fuzz) run it from then on. Not part of CI: it runs for minutes.
-# Environment: BUILD_DIR (default: build-fuzz beside the repository), JOBS for the build (default 2).
+# Environment: BUILD_DIR (default: build-fuzz/ in the repository), JOBS for the build (default 2).
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${BUILD_DIR:-$(dirname "$repo")/build-fuzz}"
+build="${BUILD_DIR:-$repo/build-fuzz}"
 seconds="${1:-600}"
 shift || true
 targets=("$@")
