@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace rm {
@@ -76,6 +77,25 @@ std::optional<QString> vacuumInto(const QString &source, const QString &target)
     return failure;
 }
 
+// Creates `target` as an empty file with the permission bits of `source`, whatever the umask.
+std::optional<QString> createLike(const QString &source, const QString &target)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(source).constData(), &info) != 0)
+        return systemError();
+    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return systemError();
+    const bool applied = ::fchmod(fd, info.st_mode & 07777) == 0;
+    const QString reason = applied ? QString() : systemError();
+    ::close(fd);
+    if (!applied) {
+        QFile::remove(target);
+        return reason;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<QString> compactDatabase(const QString &path)
@@ -89,6 +109,12 @@ std::optional<QString> compactDatabase(const QString &path)
             return warning(path, QStringLiteral("the leftover %1 cannot be deleted: %2")
                                      .arg(QDir::toNativeSeparators(target), leftover.errorString()));
     }
+
+    // The copy replaces the database, so it must not be more readable than the database: the file
+    // holds the accounts' password hashes. It is made empty with the database's permissions before
+    // anything is written into it (an empty file is a valid target of VACUUM INTO).
+    if (const auto failure = createLike(source, target))
+        return warning(path, *failure);
 
     if (const auto failure = vacuumInto(source, target)) {
         QFile::remove(target);

@@ -90,6 +90,18 @@ TEST_F(CompactionTest, compactsInPlaceKeepingEveryRowAndRemovingTheLeftover)
     EXPECT_EQ(counts->at(0).values(), (QVariantList{200, 113, 57, 1, QStringLiteral("site 9")}));
 }
 
+TEST_F(CompactionTest, theCompactedFileKeepsTheDatabasesPermissions)
+{
+    // The file holds password hashes: a private database must stay private after the rewrite.
+    for (const QFileDevice::Permissions permissions :
+         {QFileDevice::Permissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+          QFileDevice::Permissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup)}) {
+        ASSERT_TRUE(QFile::setPermissions(path(), permissions));
+        EXPECT_EQ(compactDatabase(path()), std::nullopt);
+        EXPECT_EQ(QFile::permissions(path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), permissions);
+    }
+}
+
 TEST_F(CompactionTest, startUpCompactsThenOpens)
 {
     writeFile(leftover(), "leftover");
