@@ -2,16 +2,14 @@
 
 #include "sim/cli.h"
 #include "sim/cli_common.h"
-#include "sim/command_line_language.h"
+#include "sim/cli_script.h"
 #include "sim/gsm_modem.h"
-#include "sim/input_lines.h"
 #include "sim/line_output.h"
 #include "sim/script_runner.h"
 #include "sim/sms_field_side.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>
-#include <QTimer>
 
 namespace rm::sim {
 
@@ -126,28 +124,8 @@ int runModemCommand(const QStringList &arguments)
     });
 
     auto *runner = new ScriptRunner(units, modem->engine(), &scope);
-    QObject::connect(runner, &ScriptRunner::eventLine, &scope, &printLine);
-    QObject::connect(runner, &ScriptRunner::quitRequested, &loop, [&] {
-        printLine(QStringLiteral("quit"));
-        loop.exit(0);
-    });
-    auto *input = new InputLines(0, &scope);
-    QObject::connect(input, &InputLines::line, runner, &ScriptRunner::runLine);
-    auto *quitSignals = new QuitSignals(&scope);
-    QObject::connect(quitSignals, &QuitSignals::quitRequested, &loop, [&](int number) {
-        printLine(QStringLiteral("quit signal=%1").arg(number));
-        loop.exit(0);
-    });
-    if (parser.isSet(QStringLiteral("report-every"))) {
-        const auto every = parseInt(parser.value(QStringLiteral("report-every")), 1, 86400000);
-        const ParsedLine scheduled = parseScriptLine(parser.value(QStringLiteral("report-command")));
-        if (!every || !scheduled.command)
-            return usageError(program, QStringLiteral("bad --report-every or --report-command"));
-        auto *timer = new QTimer(&scope);
-        const ScriptCommand command = *scheduled.command;
-        QObject::connect(timer, &QTimer::timeout, runner, [runner, command] { runner->run(command); });
-        timer->start(*every);
-    }
+    if (!wireScriptRunner(runner, loop, scope, parser))
+        return usageError(program, QStringLiteral("bad --report-every or --report-command"));
     return loop.exec();
 }
 
