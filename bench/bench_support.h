@@ -13,6 +13,7 @@
 #include "store/unit_statements.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +26,8 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QUdpSocket>
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
@@ -318,6 +321,26 @@ inline double durableCommitMs(Database &database, int count)
 inline const char *verdict(bool met)
 {
     return met ? "met" : "MISSED";
+}
+
+// Takes "--bench-dir DIR" and the options named in `valued` (each with one value) out of the
+// program's arguments, hands the rest to Google Benchmark, and returns the values by option name.
+// The argument list lives as long as the program, as Google Benchmark may keep pointers into it.
+inline QMap<QString, QString> initBenchmarks(int argc, char **argv, const QStringList &valued = {})
+{
+    static std::vector<char *> args;
+    args.assign(argv, argv + 1);
+    QMap<QString, QString> values;
+    for (int i = 1; i < argc; ++i) {
+        const QString name = QString::fromLocal8Bit(argv[i]);
+        if ((name == QLatin1String("--bench-dir") || valued.contains(name)) && i + 1 < argc)
+            values.insert(name, QString::fromLocal8Bit(argv[++i]));
+        else
+            args.push_back(argv[i]);
+    }
+    int benchArgc = int(args.size());
+    benchmark::Initialize(&benchArgc, args.data());
+    return values;
 }
 
 inline double loadAverage()

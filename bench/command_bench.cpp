@@ -258,18 +258,9 @@ void printSummary()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::vector<char *> args{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--bench-dir") == 0 && i + 1 < argc)
-            g_benchDir = QString::fromLocal8Bit(argv[++i]);
-        else
-            args.push_back(argv[i]);
-    }
+    const QMap<QString, QString> options = initBenchmarks(argc, argv);
     QTemporaryDir temporary;
-    if (g_benchDir.isEmpty())
-        g_benchDir = temporary.path();
-    int benchArgc = int(args.size());
-    benchmark::Initialize(&benchArgc, args.data());
+    g_benchDir = options.value(QStringLiteral("--bench-dir"), temporary.path());
     setUp();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -316,20 +316,11 @@ void printSummary()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::vector<char *> args{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--bench-dir") == 0 && i + 1 < argc)
-            g_benchDir = QString::fromLocal8Bit(argv[++i]);
-        else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
-            g_seconds = std::max(1.0, std::atof(argv[++i]));
-        else
-            args.push_back(argv[i]);
-    }
+    const QMap<QString, QString> options = initBenchmarks(argc, argv, {QStringLiteral("--seconds")});
     QTemporaryDir temporary;
-    if (g_benchDir.isEmpty())
-        g_benchDir = temporary.path();
-    int benchArgc = int(args.size());
-    benchmark::Initialize(&benchArgc, args.data());
+    g_benchDir = options.value(QStringLiteral("--bench-dir"), temporary.path());
+    if (options.contains(QStringLiteral("--seconds")))
+        g_seconds = std::max(1.0, options.value(QStringLiteral("--seconds")).toDouble());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printSummary();
