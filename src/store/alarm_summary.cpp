@@ -1,30 +1,77 @@
 #include "store/alarm_summary.h"
 
+#include "store/bound_text.h"
+#include "store/database.h"
 #include "store/store_schema.h"
 #include "store/unit_statements.h"
 
 namespace rm {
 
-QString alarmSummary(const Row &unitRow)
+namespace {
+
+// The summary of the alarm columns found at positions first .. first + 37 of `row`. Only text
+// that is exactly "Alarm" counts: the comparison is done here, not in SQL, so it stays exact
+// whatever collation a column is given.
+QString summaryOfColumns(const Row &row, int first)
 {
-    for (int i = FirstAlarmColumn; i < FirstAlarmColumn + AlarmColumnCount; ++i) {
-        const QVariant value = unitRow.value(i);
+    for (int i = first; i < first + AlarmColumnCount; ++i) {
+        const QVariant value = row.value(i);
         if (value.typeId() == QMetaType::QString && value.toString() == AlarmText)
             return QString(AlarmText);
     }
     return QString(NormalText);
 }
 
+struct StoredAlarms
+{
+    QString summary;     // of the alarm columns
+    QString alarmStatus; // as stored now
+};
+
+// The alarm columns and AlarmStatus only, not the whole unit row: this runs for every report and
+// answer, and the row's other columns are of no use here.
+DbResult<std::optional<StoredAlarms>> readAlarms(Database &database, const UnitKey &unit)
+{
+    // Built once from the schema constants: the same text every call, so prepared once.
+    static const QString sql =
+        QStringLiteral("select %1, AlarmStatus from Tab_DevInfo where DevNum=? and SubDevNum=?")
+            .arg(alarmColumnList());
+    auto rows = database.exec(sql, {boundText(unit.devNum), boundText(unit.subDevNum)});
+    if (!rows)
+        return rows.error();
+    if (rows->isEmpty())
+        return std::optional<StoredAlarms>();
+    const Row &row = rows->at(0);
+    return std::optional<StoredAlarms>(StoredAlarms{summaryOfColumns(row, 0), row.text(u"AlarmStatus")});
+}
+
+} // namespace
+
+QString alarmSummary(const Row &unitRow)
+{
+    return summaryOfColumns(unitRow, FirstAlarmColumn);
+}
+
+DbResult<std::optional<QString>> unitAlarmSummary(Database &database, const UnitKey &unit)
+{
+    auto alarms = readAlarms(database, unit);
+    if (!alarms)
+        return alarms.error();
+    if (!alarms.value())
+        return std::optional<QString>();
+    return std::optional<QString>(alarms.value()->summary);
+}
+
 DbResult<std::optional<QString>> updateAlarmSummary(Database &database, const UnitKey &unit)
 {
-    auto row = findUnit(database, unit);
-    if (!row)
-        return row.error();
-    if (!row.value())
+    auto alarms = readAlarms(database, unit);
+    if (!alarms)
+        return alarms.error();
+    if (!alarms.value())
         return std::optional<QString>();
-    const QString summary = alarmSummary(*row.value());
+    const QString &summary = alarms.value()->summary;
     // Unchanged summaries are not written again: one page write less per report.
-    if (row.value()->text(u"AlarmStatus") != summary) {
+    if (alarms.value()->alarmStatus != summary) {
         if (auto stored = setAlarmStatus(database, unit, summary); !stored)
             return stored.error();
     }

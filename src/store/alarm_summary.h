@@ -17,8 +17,13 @@ class Database;
 // The summary of a row read with "select * from Tab_DevInfo": scans the positions 14 to 51.
 QString alarmSummary(const Row &unitRow);
 
-// Reads the unit's row, stores its summary in AlarmStatus and gives it; std::nullopt (and
-// nothing written) for a unit without a row.
+// The summary of the unit's alarm columns as they are stored now (those columns only are read);
+// nothing written. std::nullopt for a unit without a row.
+DbResult<std::optional<QString>> unitAlarmSummary(Database &database, const UnitKey &unit);
+
+// Reads the unit's alarm columns and AlarmStatus (no other column), stores the summary in
+// AlarmStatus when it differs and gives it; std::nullopt (and nothing written) for a unit
+// without a row.
 DbResult<std::optional<QString>> updateAlarmSummary(Database &database, const UnitKey &unit);
 
 } // namespace rm

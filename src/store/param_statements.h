@@ -25,6 +25,10 @@ DbResult<Rows> selectedUnitParams(Database &database, const QString &unitName, c
 DbResult<std::optional<Row>> findParam(Database &database, const UnitKey &unit, std::uint16_t code);
 DbResult<std::optional<Row>> findParam(Database &database, const QString &unitName, std::uint16_t code);
 
+// ParamName of the unit's row of `code` (NULL read as ""), that column only; std::nullopt when the
+// unit has no such row. For callers that need the name alone, such as every alarm of a report.
+DbResult<std::optional<QString>> findParamName(Database &database, const UnitKey &unit, std::uint16_t code);
+
 // Writes the last value read (QueryValue) or the value to set (SetValue) of the unit's row of
 // `code`. Rows changed: 0 when the unit has no row of that code.
 DbResult<int> setQueryValue(Database &database, const UnitKey &unit, std::uint16_t code, const QString &text);

@@ -38,6 +38,20 @@ DbResult<std::optional<Row>> findUnit(Database &database, const UnitKey &unit)
     return std::optional<Row>(rows->at(0));
 }
 
+DbResult<std::optional<UnitNames>> findUnitNames(Database &database, const UnitKey &unit)
+{
+    auto rows = database.exec(
+        QStringLiteral("select DevName, DevNum, SubDevNum from Tab_DevInfo where DevNum=? and SubDevNum=?"),
+        {boundText(unit.devNum), boundText(unit.subDevNum)});
+    if (!rows)
+        return rows.error();
+    if (rows->isEmpty())
+        return std::optional<UnitNames>();
+    const Row &row = rows->at(0);
+    return std::optional<UnitNames>(
+        UnitNames{row.text(u"DevName"), row.text(u"DevNum"), row.text(u"SubDevNum")});
+}
+
 DbResult<Rows> siteUnits(Database &database, const QString &devNum)
 {
     return database.exec(QStringLiteral("select * from Tab_DevInfo where DevNum=? order by rowid"),
@@ -85,17 +99,33 @@ DbResult<int> setAlarmColumn(Database &database, const UnitKey &unit, std::uint1
         {boundText(status), boundText(unit.devNum), boundText(unit.subDevNum)}));
 }
 
+const QString &alarmColumnList()
+{
+    static const QString list = [] {
+        QStringList names;
+        names.reserve(AlarmColumnCount);
+        for (int code = FirstAlarmCode; code <= LastAlarmCode; ++code)
+            names.append(*alarmColumnName(static_cast<std::uint16_t>(code)));
+        return names.join(QStringLiteral(", "));
+    }();
+    return list;
+}
+
 DbResult<std::optional<QStringList>> alarmColumns(Database &database, const UnitKey &unit)
 {
-    auto row = findUnit(database, unit);
-    if (!row)
-        return row.error();
-    if (!row.value())
+    // Built once: the same text every call, so the statement is prepared once.
+    static const QString sql =
+        QStringLiteral("select %1 from Tab_DevInfo where DevNum=? and SubDevNum=?").arg(alarmColumnList());
+    auto rows = database.exec(sql, {boundText(unit.devNum), boundText(unit.subDevNum)});
+    if (!rows)
+        return rows.error();
+    if (rows->isEmpty())
         return std::optional<QStringList>();
+    const Row &row = rows->at(0);
     QStringList values;
     values.reserve(AlarmColumnCount);
     for (int i = 0; i < AlarmColumnCount; ++i) {
-        const QVariant value = row.value()->value(FirstAlarmColumn + i);
+        const QVariant value = row.value(i);
         values.append(value.isNull() ? QString() : value.toString());
     }
     return std::optional<QStringList>(std::move(values));

@@ -19,6 +19,18 @@ class Database;
 // positions 14 to 51; std::nullopt when the unit has no row.
 DbResult<std::optional<Row>> findUnit(Database &database, const UnitKey &unit);
 
+// The texts of a unit row that name it, as stored (NULL read as ""): what a report row records.
+struct UnitNames
+{
+    QString devName;
+    QString devNum;
+    QString subDevNum;
+};
+
+// Only those three columns of the unit's row; std::nullopt when the unit has no row. Far cheaper
+// than findUnit, which reads all of the row's some 55 columns.
+DbResult<std::optional<UnitNames>> findUnitNames(Database &database, const UnitKey &unit);
+
 // All units of one site (every SubDevNum), in the order they were created.
 DbResult<Rows> siteUnits(Database &database, const QString &devNum);
 
@@ -42,8 +54,13 @@ DbResult<int> setAlarmColumn(Database &database, const UnitKey &unit, std::uint1
                              const QString &status);
 
 // The unit's 38 alarm column values in code order (NULL read as ""); std::nullopt for an
-// unknown unit.
+// unknown unit. Reads those columns only.
 DbResult<std::optional<QStringList>> alarmColumns(Database &database, const UnitKey &unit);
+
+// "alarm0301, alarm0302, ..., alarm0326": the alarm column names in code order, made once from
+// the fixed schema constants (never from outside input), for selects that read those columns
+// only.
+const QString &alarmColumnList();
 
 // Sets the unit's summary AlarmStatus directly (an answer that itself carries a raised alarm).
 DbResult<int> setAlarmStatus(Database &database, const UnitKey &unit, const QString &status);

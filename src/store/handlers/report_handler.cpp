@@ -50,6 +50,7 @@ private:
     bool alarmReport(const QList<qsizetype> &objects);
     void reportRow(const RowRequest &request);
     std::optional<DbError> writeRow(const RowRequest &request);
+    DbResult<std::optional<UnitNames>> unitNames();
     void remember(const DbError &error)
     {
         if (!m_result.databaseError)
@@ -64,6 +65,10 @@ private:
     std::uint8_t m_deviceNumber;
     bool m_currentSite;
     HandlerResult m_result;
+    // The unit's names, read by the first report row that gets them and kept for the rest of the
+    // frame: nothing this handling writes changes them, and an alarm report of many objects would
+    // otherwise read them once per object.
+    std::optional<std::optional<UnitNames>> m_unitNames;
 };
 
 HandlerResult ReportHandling::run()
@@ -169,23 +174,23 @@ std::optional<DbError> ReportHandling::writeRow(const RowRequest &request)
             return stored.error();
     }
 
-    auto unitRow = findUnit(m_database, m_unit);
-    if (!unitRow)
-        return unitRow.error();
+    auto names = unitNames();
+    if (!names)
+        return names.error();
 
     ReportRecord record;
-    if (unitRow.value()) {
-        record.devName = unitRow.value()->text(u"DevName");
-        record.devNum = unitRow.value()->text(u"DevNum");
-        record.subDevNum = unitRow.value()->text(u"SubDevNum");
+    if (names.value()) {
+        record.devName = names.value()->devName;
+        record.devNum = names.value()->devNum;
+        record.subDevNum = names.value()->subDevNum;
     }
     if (request.alarmObject) {
-        auto param = findParam(m_database, m_unit, request.code);
-        if (!param)
-            return param.error();
-        if (param.value())
-            record.alarmItem = param.value()->text(u"ParamName");
-        if (unitRow.value() && alarmColumnName(request.code)) {
+        auto paramName = findParamName(m_database, m_unit, request.code);
+        if (!paramName)
+            return paramName.error();
+        if (paramName.value())
+            record.alarmItem = *paramName.value();
+        if (names.value() && alarmColumnName(request.code)) {
             if (auto written = setAlarmColumn(m_database, m_unit, request.code, request.status); !written)
                 return written.error();
         }
@@ -196,6 +201,18 @@ std::optional<DbError> ReportHandling::writeRow(const RowRequest &request)
     if (auto inserted = insertReport(m_database, record); !inserted)
         return inserted.error();
     return std::nullopt;
+}
+
+// A failed read is not kept: that row is discarded like any row whose statement fails, and the
+// next row reads again.
+DbResult<std::optional<UnitNames>> ReportHandling::unitNames()
+{
+    if (m_unitNames)
+        return *m_unitNames;
+    auto names = findUnitNames(m_database, m_unit);
+    if (names)
+        m_unitNames = names.value();
+    return names;
 }
 
 } // namespace

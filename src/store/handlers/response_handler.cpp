@@ -254,14 +254,14 @@ bool AnswerHandling::refreshPageOf(std::uint16_t code)
 // otherwise the summary of its alarm columns. A unit without a row is left alone.
 bool AnswerHandling::alarmSummary()
 {
-    auto row = findUnit(m_database, m_unit);
-    if (!row) {
-        m_error = row.error();
+    auto columns = unitAlarmSummary(m_database, m_unit);
+    if (!columns) {
+        m_error = columns.error();
         return false;
     }
-    if (!row.value())
+    if (!columns.value())
         return true;
-    const QString summary = m_alarmSum != 0 ? QString(AlarmText) : rm::alarmSummary(*row.value());
+    const QString summary = m_alarmSum != 0 ? QString(AlarmText) : *columns.value();
     if (auto stored = setAlarmStatus(m_database, m_unit, summary); !stored) {
         m_error = stored.error();
         return false;
