@@ -85,6 +85,20 @@ QString helpText(const QCommandLineParser &parser, const QString &program)
     return text;
 }
 
+std::optional<int> parseSubcommand(QCommandLineParser &parser, const QStringList &arguments,
+                                   const QCommandLineOption &help, const QString &program,
+                                   const QString &extraHelp)
+{
+    if (!parser.parse(arguments))
+        return usageError(program, parser.errorText());
+    if (parser.isSet(help)) {
+        printLine(extraHelp.isEmpty() ? helpText(parser, program)
+                                      : helpText(parser, program) + QLatin1Char('\n') + extraHelp);
+        return 0;
+    }
+    return std::nullopt;
+}
+
 int usageError(const QString &program, const QString &text)
 {
     printError(program + QStringLiteral(": ") + text);

@@ -27,6 +27,13 @@ QString helpText(const QCommandLineParser &parser, const QString &program);
 // Writes the usage error and the hint to stderr; returns 2.
 int usageError(const QString &program, const QString &text);
 
+// Parses `arguments` and answers --help (the parser's help text, then `extraHelp` when given).
+// Returns the exit code when the subcommand is done here (0 after the help, 2 after a usage
+// error), std::nullopt when it should go on.
+std::optional<int> parseSubcommand(QCommandLineParser &parser, const QStringList &arguments,
+                                   const QCommandLineOption &help, const QString &program,
+                                   const QString &extraHelp = {});
+
 // Options for the resend policy and the schedule, shared by unit and modem. `defaultResendMs`:
 // units on a network answer within seconds; by short message the station reads one storage
 // slot every 3 s, so the modem program waits longer before it repeats a report.

@@ -36,12 +36,8 @@ int runFloodCommand(const QStringList &arguments)
     parser.addOption({QStringLiteral("count"), QStringLiteral("Send this many reports in all."), QStringLiteral("N")});
     parser.addOption({QStringLiteral("timeout-ms"), QStringLiteral("An answer later than this is lost (default 2000)."),
                       QStringLiteral("MS"), QStringLiteral("2000")});
-    if (!parser.parse(arguments))
-        return usageError(program, parser.errorText());
-    if (parser.isSet(help)) {
-        printLine(helpText(parser, program));
-        return 0;
-    }
+    if (const auto done = parseSubcommand(parser, arguments, help, program))
+        return *done;
 
     FloodOptions options;
     if (!parseHostPort(parser.value(QStringLiteral("station")), &options.station, &options.stationPort))

@@ -20,12 +20,8 @@ int decode(const QString &program, const QStringList &arguments)
         "Prints the header fields, each object and the CRC check; exit status 1 when the CRC is wrong."));
     const QCommandLineOption help = parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("hex"), QStringLiteral("The frame."), QStringLiteral("HEX..."));
-    if (!parser.parse(arguments))
-        return usageError(program, parser.errorText());
-    if (parser.isSet(help)) {
-        printLine(helpText(parser, program));
-        return 0;
-    }
+    if (const auto done = parseSubcommand(parser, arguments, help, program))
+        return *done;
     if (parser.positionalArguments().isEmpty())
         return usageError(program, QStringLiteral("give the frame in hexadecimal"));
     const FrameDescription d = describeFrame(parser.positionalArguments().join(QString()));
@@ -60,12 +56,8 @@ int build(const QString &program, const QStringList &arguments)
     parser.addOption({QStringLiteral("flag"), QStringLiteral("Response flag, hex (default FF)."), QStringLiteral("HEX"),
                       QStringLiteral("FF")});
     parser.addOption({QStringLiteral("sms"), QStringLiteral("Print the short-message text form.")});
-    if (!parser.parse(arguments))
-        return usageError(program, parser.errorText());
-    if (parser.isSet(help)) {
-        printLine(helpText(parser, program));
-        return 0;
-    }
+    if (const auto done = parseSubcommand(parser, arguments, help, program))
+        return *done;
     BuildRequest request;
     const auto site = parseHexNumber(parser.value(QStringLiteral("site")), 0xFFFFFFFFu);
     const auto dev = parseHexNumber(parser.value(QStringLiteral("dev")), 0xFF);

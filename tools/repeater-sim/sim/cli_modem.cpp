@@ -57,12 +57,8 @@ int runModemCommand(const QStringList &arguments)
                       QStringLiteral("PREFIX")});
     parser.addOption({QStringLiteral("no-indications"), QStringLiteral("Never send +CMTI, whatever AT+CNMI asked.")});
 
-    if (!parser.parse(arguments))
-        return usageError(program, parser.errorText());
-    if (parser.isSet(help)) {
-        printLine(helpText(parser, program) + QLatin1Char('\n') + scriptLanguageHelp());
-        return 0;
-    }
+    if (const auto done = parseSubcommand(parser, arguments, help, program, scriptLanguageHelp()))
+        return *done;
     if (!parser.positionalArguments().isEmpty())
         return usageError(program, QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 

@@ -92,12 +92,8 @@ int runUnitCommand(const QStringList &arguments)
     parser.addOption({QStringLiteral("slow-bytes"), QStringLiteral("Misbehave: write one byte every MS milliseconds."),
                       QStringLiteral("MS")});
 
-    if (!parser.parse(arguments))
-        return usageError(program, parser.errorText());
-    if (parser.isSet(help)) {
-        printLine(helpText(parser, program) + QLatin1Char('\n') + scriptLanguageHelp());
-        return 0;
-    }
+    if (const auto done = parseSubcommand(parser, arguments, help, program, scriptLanguageHelp()))
+        return *done;
     if (!parser.positionalArguments().isEmpty())
         return usageError(program, QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 
