@@ -103,6 +103,8 @@ void StationLinks::connectLinks()
 
     // Network server.
     keep(connect(&m_network, &NetworkLink::frameReceived, engine, &CommEngine::onNetworkFrame));
+    keep(connect(&m_network, &NetworkLink::receiveBatchStarted, engine, &CommEngine::beginFrameBatch));
+    keep(connect(&m_network, &NetworkLink::receiveBatchFinished, engine, &CommEngine::endFrameBatch));
     // On UDP the engine marks a datagram's sites itself when it takes the frame; the link's
     // "connected" then only matters for a TCP client's connection.
     keep(connect(&m_network, &NetworkLink::peerConnected, engine, [this, engine](const QString &ip) {

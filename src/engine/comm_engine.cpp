@@ -1,4 +1,5 @@
 #include "engine/comm_engine.h"
+#include "engine/frame_batch.h"
 
 #include "store/database.h"
 #include "store/db_result.h"
@@ -85,12 +86,16 @@ void CommEngine::onAnswerTick()
 
 void CommEngine::endAnswerWait()
 {
+    // The state changes at once, so the next frame of the same batch already sees no command
+    // waiting; the window and whoever waits for the answer learn of it after the commit.
     m_answerTimer.stop();
     m_state.AnswerPending = false;
     m_state.pending = PendingCommand::None;
-    m_window.closeProgress();
-    m_window.setBusyCursor(false);
-    Q_EMIT answerWaitEnded();
+    later([this] {
+        m_window.closeProgress();
+        m_window.setBusyCursor(false);
+        Q_EMIT answerWaitEnded();
+    });
 }
 
 // ---- PumpWait ---------------------------------------------------------------------------------

@@ -12,7 +12,8 @@
 // send paths (serial, SMS, network), shows the progress window and starts the answer wait.
 // A frame: a link slot calls receiveFrame(), which searches the chunk, logs it, records its
 // header, does the network bookkeeping, hands the frame to the response handler in one database
-// transaction, commits, then sends the auto-response and ends the answer wait.
+// transaction, commits, then sends the auto-response and ends the answer wait. Frames that
+// arrive together share that transaction (beginFrameBatch).
 
 #include "engine/engine_settings.h"
 #include "engine/engine_state.h"
@@ -27,11 +28,14 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace rm {
 
 class Database;
+class FrameBatch;
 struct SmsPart;
 
 // The commands of the parameter pages and the command panels.
@@ -97,6 +101,14 @@ public:
     // One chunk as a link delivered it. `linkType`: 1 serial (the serial link passes CommStyle),
     // 2 SMS (a modem's read-message response), 3 network (after LastPeerIP was set).
     void receiveFrame(QByteArrayView chunk, std::uint8_t linkType);
+
+    // Frames that arrived together (the datagrams waiting in the socket at once): the frames
+    // received between the two calls share one transaction and one durable commit, and their
+    // answers and window effects follow that commit (frame_batch.h). After a slow disk sync the
+    // reports queued meanwhile then cost one sync together, not one each. Calls may nest; the
+    // outermost end commits.
+    void beginFrameBatch();
+    void endFrameBatch();
 
     // ---- waits -------------------------------------------------------------------------------
 
@@ -165,6 +177,11 @@ private:
     QString notConnectedText() const;
 
     // Reception steps.
+    FrameBatch &openBatch();
+    void finishBatch();
+    void handleFrame(QByteArrayView chunk, std::uint8_t linkType, FrameBatch &batch);
+    // A window effect of the frame being handled, run after its batch's commit.
+    void later(std::function<void()> effect);
     ReplyTarget replyTarget() const;
     void failurePath(std::uint8_t linkType, const std::optional<QString> &responseFlagText);
     void endAnswerWait();
@@ -185,6 +202,8 @@ private:
     EngineState m_state;
     QTimer m_answerTimer;       // Timer1
     int m_pumpDepth = 0;
+    std::unique_ptr<FrameBatch> m_batch; // the frames being handled, until their commit
+    int m_batchDepth = 0;                // open beginFrameBatch() calls
     bool m_connectionWarningShown = false;
 };
 

@@ -1,6 +1,7 @@
 // ReceiveFrame: one chunk a link delivered, searched for a frame, checked, logged and dispatched.
 
 #include "engine/comm_engine.h"
+#include "engine/frame_batch.h"
 #include "engine/handler_bridge.h"
 
 #include "protocol/frame.h"
@@ -34,7 +35,55 @@ CommEngine::ReplyTarget CommEngine::replyTarget() const
                        m_links.lastUdpPeerIp(), m_links.lastUdpPeerPort()};
 }
 
+void CommEngine::beginFrameBatch()
+{
+    if (m_batchDepth++ == 0 && !m_batch)
+        m_batch = std::make_unique<FrameBatch>(m_database);
+}
+
+void CommEngine::endFrameBatch()
+{
+    if (m_batchDepth == 0)
+        return;
+    if (--m_batchDepth == 0)
+        finishBatch();
+}
+
+void CommEngine::finishBatch()
+{
+    // Taken out first: the effects may run an event loop in which new frames arrive.
+    const std::unique_ptr<FrameBatch> batch = std::move(m_batch);
+    if (!batch)
+        return;
+    const FrameBatch::Outcome outcome = batch->commit();
+    batch->runQueued(outcome.committed);
+    if (outcome.error)
+        showError(outcome.error->text);
+}
+
+FrameBatch &CommEngine::openBatch()
+{
+    if (!m_batch)
+        m_batch = std::make_unique<FrameBatch>(m_database);
+    return *m_batch;
+}
+
+void CommEngine::later(std::function<void()> effect)
+{
+    Q_ASSERT(m_batch); // only the handling of a frame defers its window effects
+    m_batch->addEffect([effect = std::move(effect)](bool) { effect(); });
+}
+
 void CommEngine::receiveFrame(QByteArrayView chunk, std::uint8_t linkType)
+{
+    // Outside a batch the frame is a batch of one, finished here.
+    const bool ownBatch = m_batchDepth == 0;
+    handleFrame(chunk, linkType, openBatch());
+    if (ownBatch)
+        finishBatch();
+}
+
+void CommEngine::handleFrame(QByteArrayView chunk, std::uint8_t linkType, FrameBatch &batch)
 {
     // ---- search ----
     const bool sms = linkType == CommSms;
@@ -49,7 +98,8 @@ void CommEngine::receiveFrame(QByteArrayView chunk, std::uint8_t linkType)
         return;
     }
 
-    // P1: the candidate as received, unless the connect-time query is being answered.
+    // P1: the candidate as received, unless the connect-time query is being answered. Logged at
+    // once, so that it comes before the line of the frame's answer.
     if (m_state.pending != PendingCommand::ConnectQuery)
         logStamped(ReceiveDataTag, found.logText);
     // P2
@@ -72,8 +122,10 @@ void CommEngine::receiveFrame(QByteArrayView chunk, std::uint8_t linkType)
     const ReplyTarget reply = replyTarget();
     const UnitKey unit = UnitKey::of(header->siteNumber, header->deviceNumber);
 
-    // Every write this frame causes goes into one transaction, committed before any answer
-    // leaves the station: a report the unit sees acknowledged is on disk.
+    // Every write this frame causes goes into one scope of the batch's transaction; the batch
+    // commits before any answer leaves the station: a report the unit sees acknowledged is on
+    // disk. A frame whose writes fail undoes its own scope only.
+    batch.join();
     std::optional<DbError> databaseError;
     auto transaction = std::make_unique<Transaction>(m_database);
     const auto commit = [&] {
@@ -83,22 +135,30 @@ void CommEngine::receiveFrame(QByteArrayView chunk, std::uint8_t linkType)
             databaseError = error;
         transaction.reset();
     };
+    const auto showErrorLater = [&] {
+        if (databaseError)
+            later([this, text = databaseError->text] { showError(text); });
+    };
 
     // P4: network bookkeeping. The unit named in the frame is connected at the sender's address.
     if (linkType == CommNetwork) {
         if (auto marked = markUnitConnected(m_database, unit, m_state.LastPeerIP); !marked)
             databaseError = marked.error();
-        m_window.setSiteEditorAddress(m_state.LastPeerIP);
+        later([this, ip = m_state.LastPeerIP] {
+            m_window.setSiteEditorAddress(ip);
+            m_window.refreshGrid();
+        });
         if (unit.devNum.compare(m_window.currentSite().DevNum.trimmed(), Qt::CaseInsensitive) == 0)
             m_state.CurDevIP = m_state.LastPeerIP;
-        m_window.refreshGrid();
 
         if (header->commandCode == CmdReport && reportKind(frame) == ImmediateAnswerKind) {
             commit();
-            if (m_state.pending == PendingCommand::None)
-                sendAutoResponse(buildAutoResponse(frame, m_state.CommStyle, {}), reply);
-            if (databaseError)
-                showError(databaseError->text);
+            if (m_state.pending == PendingCommand::None) {
+                batch.addAnswer([this, answer = buildAutoResponse(frame, m_state.CommStyle, {}), reply] {
+                    sendAutoResponse(answer, reply);
+                });
+            }
+            showErrorLater();
             return;
         }
     }
@@ -106,8 +166,7 @@ void CommEngine::receiveFrame(QByteArrayView chunk, std::uint8_t linkType)
     // P5: an answer that reports a failure is not stored.
     if (header->responseFlag != 0 && header->commandCode != CmdReport) {
         commit();
-        if (databaseError)
-            showError(databaseError->text);
+        showErrorLater();
         failurePath(linkType, responseFlagText(header->responseFlag));
         return;
     }
@@ -131,26 +190,31 @@ void CommEngine::receiveFrame(QByteArrayView chunk, std::uint8_t linkType)
     context.frequencyChannels = m_window.frequencyChannelList();
     context.now = now();
 
-    EngineHandlerEffects effects(*this);
-    const HandlerResult result = handleResponse(m_database, frame, context, effects);
+    auto effects = std::make_shared<EngineHandlerEffects>(*this);
+    const HandlerResult result = handleResponse(m_database, frame, context, *effects);
     if (result.databaseError && !databaseError)
         databaseError = result.databaseError;
     commit();
 
-    if (result.autoResponse)
-        sendAutoResponse(*result.autoResponse, reply);
-    effects.apply();
-    if (databaseError)
-        showError(databaseError->text);
+    if (result.autoResponse) {
+        batch.addAnswer([this, answer = *result.autoResponse, reply] { sendAutoResponse(answer, reply); });
+    }
+    later([effects] { effects->apply(); });
+    showErrorLater();
 
     // P7: the message read is deleted from the modem; its "OK" comes during the wait.
     if (sms) {
-        m_state.SmsDeleteDone = m_links.sendModemDeleteRead();
-        pumpWait(m_settings.deleteReadWaitMs);
+        later([this] {
+            m_state.SmsDeleteDone = m_links.sendModemDeleteRead();
+            pumpWait(m_settings.deleteReadWaitMs);
+        });
     }
-    // P8
-    if (m_state.pending != PendingCommand::ConnectQuery && !result.databaseError)
-        m_window.appendLog(CommandSuccessText);
+    // P8: only what was stored succeeded.
+    const bool logSuccess = m_state.pending != PendingCommand::ConnectQuery && !result.databaseError;
+    batch.addEffect([this, logSuccess](bool committed) {
+        if (logSuccess && committed)
+            m_window.appendLog(CommandSuccessText);
+    });
     // P9
     endAnswerWait();
 }
@@ -162,7 +226,7 @@ void CommEngine::failurePath(std::uint8_t linkType, const std::optional<QString>
         m_state.SmsDeleteDone = m_links.sendModemDeleteRead();
     // F2: a query or set learns of the failure at once; other waits run on to their time-out.
     if (m_state.pending == PendingCommand::Query || m_state.pending == PendingCommand::Set) {
-        m_window.appendLog(responseFlagText.value_or(CrcErrorText));
+        later([this, text = responseFlagText.value_or(CrcErrorText)] { m_window.appendLog(text); });
         endAnswerWait();
     }
 }

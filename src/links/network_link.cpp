@@ -25,6 +25,24 @@ bool isFlagged(const QByteArray &data)
     return !data.isEmpty() && data.front() == Flag && data.back() == Flag;
 }
 
+// Frames the receiver of one batch: receiveBatchStarted() now, receiveBatchFinished() when the
+// scope ends, whichever way it ends (unless the link itself is gone).
+class ReceiveBatch
+{
+public:
+    explicit ReceiveBatch(NetworkLink *link) : m_link(link) { Q_EMIT link->receiveBatchStarted(); }
+    ~ReceiveBatch()
+    {
+        if (m_link)
+            Q_EMIT m_link->receiveBatchFinished();
+    }
+    ReceiveBatch(const ReceiveBatch &) = delete;
+    ReceiveBatch &operator=(const ReceiveBatch &) = delete;
+
+private:
+    QPointer<NetworkLink> m_link;
+};
+
 } // namespace
 
 QString PeerAddressText(const QHostAddress &address)
@@ -223,25 +241,30 @@ bool NetworkLink::sendToAnyPeer(QByteArrayView wire, const QStringList &ips)
 void NetworkLink::onDatagrams()
 {
     QPointer<NetworkLink> self(this);
+    // The datagrams waiting in the socket are handed on in batches, so that their receiver can
+    // store them with one disk sync.
     while (self && m_udp.hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = m_udp.receiveDatagram();
-        if (!datagram.isValid())
-            break;
-        const QString ip = PeerAddressText(datagram.senderAddress());
-        const quint16 port = static_cast<quint16>(datagram.senderPort());
-        m_lastUdpPeerIp = ip;
-        m_lastUdpPeerPort = port;
-        const QByteArray data = datagram.data();
-        if (data.size() > MaxDatagramBytes || !isFlagged(data))
-            continue;
-        if (!RegisterPeer(ip))
-            continue;
-        m_netConnected = true;
-        Q_EMIT statusText(siteAddressText(ip, " Connected"));
-        Q_EMIT peerConnected(ip);
-        if (!self)
-            return;
-        Q_EMIT frameReceived(data, ip, port);
+        const ReceiveBatch batch(this);
+        for (int taken = 0; taken < MaxBatchDatagrams && self && m_udp.hasPendingDatagrams(); ++taken) {
+            const QNetworkDatagram datagram = m_udp.receiveDatagram();
+            if (!datagram.isValid())
+                return;
+            const QString ip = PeerAddressText(datagram.senderAddress());
+            const quint16 port = static_cast<quint16>(datagram.senderPort());
+            m_lastUdpPeerIp = ip;
+            m_lastUdpPeerPort = port;
+            const QByteArray data = datagram.data();
+            if (data.size() > MaxDatagramBytes || !isFlagged(data))
+                continue;
+            if (!RegisterPeer(ip))
+                continue;
+            m_netConnected = true;
+            Q_EMIT statusText(siteAddressText(ip, " Connected"));
+            Q_EMIT peerConnected(ip);
+            if (!self)
+                return;
+            Q_EMIT frameReceived(data, ip, port);
+        }
     }
 }
 
@@ -295,6 +318,7 @@ void NetworkLink::onClientRead(QTcpSocket *socket)
     const QList<QByteArray> frames = it->second.cutter.feed(socket->readAll());
 
     QPointer<NetworkLink> self(this);
+    const ReceiveBatch batch(this);
     for (const QByteArray &frame : frames) {
         // The connection may have gone while a receiver ran a local event loop.
         if (!self || m_connections.find(socket) == m_connections.end())

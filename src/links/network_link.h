@@ -5,7 +5,8 @@
 //
 // What it hands on: frameReceived() for every datagram that begins and ends with 0x7E and for
 // every run "7E ... 7E" cut from a TCP connection's stream (frame_stream_cutter.h), each with
-// the sender's address; the engine checks the frame. The database marks are the owner's:
+// the sender's address; the engine checks the frame. The datagrams read in one go are framed by
+// receiveBatchStarted() and receiveBatchFinished(), so that they can share one commit. The database marks are the owner's:
 // peerConnected() asks for the peer's sites to be marked "Connected", peerReleased() for
 // "Disconnected"; both are followed by a refresh of the site map.
 //
@@ -42,6 +43,9 @@ class NetworkLink final : public Link
 public:
     // The receive buffer of the station: a longer datagram is dropped.
     static constexpr qsizetype MaxDatagramBytes = 1025;
+    // At most this many waiting datagrams form one batch: a long queue is stored and answered
+    // in parts, so the first reports of it are not held back by the last.
+    static constexpr int MaxBatchDatagrams = 64;
 
     struct Timing {
         std::chrono::milliseconds idleTick{3000};   // Timer3
@@ -111,6 +115,11 @@ public:
 Q_SIGNALS:
     // One chunk that begins and ends with 0x7E, from peerIp:peerPort.
     void frameReceived(const QByteArray &chunk, const QString &peerIp, quint16 peerPort);
+    // The frames received between these two signals were read in one go (the datagrams waiting
+    // in the socket, the frames of one read from a TCP connection); every Started is followed by
+    // one Finished.
+    void receiveBatchStarted();
+    void receiveBatchFinished();
     // Mark the peer's sites "Connected" and refresh the site map.
     void peerConnected(const QString &ip);
     // Mark the peer's sites "Disconnected" and refresh the site map.

@@ -2,6 +2,7 @@
 
 #include "store/database_file.h"
 #include "store/store_schema.h"
+#include "store/wal_checkpointer.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -22,6 +23,10 @@ constexpr std::size_t MaxKeptStatements = 256;
 // A busy database (another program reading it through a backup, say) is waited for this long
 // before a statement fails; a bounded wait keeps the user-interface thread responsive.
 constexpr int BusyTimeoutMs = 5000;
+
+// The connection's own checkpoint, inside a commit, only if the checkpointer thread falls this far
+// behind (pages of the log; SQLite's default is 1000).
+constexpr int FallbackCheckpointPages = 16384;
 
 QString nextConnectionName()
 {
@@ -96,6 +101,11 @@ DbResult<std::unique_ptr<Database>> Database::open(const QString &path)
     }
     if (const auto sync = database->exec(QStringLiteral("PRAGMA synchronous=FULL")); !sync)
         return fail(sync.error());
+    if (const auto checkpoints =
+            database->exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(FallbackCheckpointPages));
+        !checkpoints)
+        return fail(checkpoints.error());
+    database->m_checkpointer = std::make_unique<WalCheckpointer>(database->m_path);
 
     return database;
 }
@@ -107,7 +117,10 @@ Database::Database(QString path, QSqlDatabase connection)
 
 Database::~Database()
 {
-    // Statements first: a connection is removed only once no query uses it.
+    // The checkpointer's connection closes first, so that this one, the last, checkpoints the
+    // whole log and removes it.
+    m_checkpointer.reset();
+    // Statements next: a connection is removed only once no query uses it.
     m_statements.clear();
     const QString name = m_connection.connectionName();
     m_connection.close();

@@ -3,7 +3,9 @@
 //
 // A Database owns a named Qt SQL connection (QSQLITE; never the default connection) for its whole
 // life, in write-ahead-log mode with synchronous FULL: a committed transaction is on disk. It
-// opens an existing database of ours only; it never creates one.
+// opens an existing database of ours only; it never creates one. The log is copied back into
+// the database file by a checkpointer thread of its own (wal_checkpointer.h), not by the
+// commits of this connection.
 //
 // Every statement runs through exec(), with its values bound, never pasted into the SQL text.
 // Prepared statements are kept by SQL text and reused, so a statement that runs for every
@@ -23,6 +25,8 @@
 class QSqlQuery;
 
 namespace rm {
+
+class WalCheckpointer;
 
 class Database
 {
@@ -60,6 +64,7 @@ private:
     friend class Transaction;
 
     QString m_path;
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
     QSqlDatabase m_connection;
     std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
     int m_transactionDepth = 0;

@@ -73,14 +73,18 @@ DbResult<int> markUnitConnected(Database &database, const UnitKey &unit, const Q
 
 DbResult<int> markAllUnits(Database &database, ConnectState state)
 {
-    return changed(
-        database.exec(QStringLiteral("update Tab_DevInfo set ConnectStatus=?"), {stateText(state)}));
+    // Rows already in that state are left alone: a mark that changes nothing writes nothing.
+    return changed(database.exec(QStringLiteral("update Tab_DevInfo set ConnectStatus=? where ConnectStatus is not ?"),
+                                 {stateText(state), stateText(state)}));
 }
 
 DbResult<int> markUnitsAt(Database &database, const QString &ipAddress, ConnectState state)
 {
-    return changed(database.exec(QStringLiteral("update Tab_DevInfo set ConnectStatus=? where IPAddress=?"),
-                                 {stateText(state), boundText(ipAddress)}));
+    // Every datagram marks its sender's units: when they are marked already (the usual case)
+    // nothing is written, so the mark costs no disk sync of its own.
+    return changed(database.exec(
+        QStringLiteral("update Tab_DevInfo set ConnectStatus=? where IPAddress=? and ConnectStatus is not ?"),
+        {stateText(state), boundText(ipAddress), stateText(state)}));
 }
 
 DbResult<int> setAlarmColumn(Database &database, const UnitKey &unit, std::uint16_t code,

@@ -43,7 +43,8 @@ DbResult<int> markUnitConnected(Database &database, const UnitKey &unit, const Q
 
 enum class ConnectState { Connected, Disconnected };
 
-// ConnectStatus of every unit (at start, when the network server starts or stops).
+// ConnectStatus of every unit (at start, when the network server starts or stops). These marks
+// give the number of units whose status changed.
 DbResult<int> markAllUnits(Database &database, ConnectState state);
 // ConnectStatus of the units whose IPAddress is `ipAddress` (a peer came or went).
 DbResult<int> markUnitsAt(Database &database, const QString &ipAddress, ConnectState state);

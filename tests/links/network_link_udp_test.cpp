@@ -71,6 +71,31 @@ TEST_F(NetworkUdp, aFramedDatagramIsDeliveredWithItsSender)
     EXPECT_EQ(link.lastUdpPeerPort(), client.localPort());
 }
 
+TEST_F(NetworkUdp, datagramsWaitingTogetherAreHandedOnInBatchesOfAtMostSixtyFour)
+{
+    // Everything is written before the event loop runs, so all of it waits in the socket at once.
+    constexpr int Count = NetworkLink::MaxBatchDatagrams + 6;
+    QList<int> batchSizes;
+    int open = -1; // frames of the open batch; -1 outside one
+    int outside = 0;
+    QObject::connect(&link, &NetworkLink::receiveBatchStarted, &link, [&] {
+        EXPECT_EQ(open, -1) << "batches do not nest";
+        open = 0;
+    });
+    QObject::connect(&link, &NetworkLink::frameReceived, &link, [&] { open >= 0 ? ++open : ++outside; });
+    QObject::connect(&link, &NetworkLink::receiveBatchFinished, &link, [&] {
+        batchSizes.append(open);
+        open = -1;
+    });
+    for (int k = 0; k < Count; ++k)
+        send(client, test::WireFrame(0x12345678 + std::uint32_t(k), 0x7E));
+    send(client, QByteArray("not a frame")); // read in the second batch, handed on to nobody
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open == -1 && batchSizes.value(0) + batchSizes.value(1) == Count; }, 5000));
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(batchSizes, (QList<int>{NetworkLink::MaxBatchDatagrams, 6}));
+}
+
 TEST_F(NetworkUdp, aDatagramNotFramedByFlagsOrTooLongChangesOnlyTheLastSender)
 {
     QByteArray longest = QByteArray(1, 0x7E) + QByteArray(NetworkLink::MaxDatagramBytes - 2, 0x11) + QByteArray(1, 0x7E);

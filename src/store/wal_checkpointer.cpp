@@ -1,0 +1,74 @@
+#include "store/wal_checkpointer.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <atomic>
+
+namespace rm {
+
+namespace {
+
+QString nextConnectionName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("rm-checkpoint-%1").arg(++counter);
+}
+
+} // namespace
+
+WalCheckpointer::WalCheckpointer(QString path, std::chrono::milliseconds interval)
+    : m_path(std::move(path)), m_interval(interval), m_thread([this](std::stop_token stop) { run(stop); })
+{
+}
+
+WalCheckpointer::~WalCheckpointer()
+{
+    m_thread.request_stop();
+    m_wake.notify_all();
+    // jthread joins when destroyed, before the members it uses go.
+}
+
+int WalCheckpointer::completedCheckpoints() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_completed;
+}
+
+void WalCheckpointer::run(std::stop_token stop)
+{
+    const QString name = nextConnectionName();
+    {
+        QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        QUrl uri = QUrl::fromLocalFile(QFileInfo(m_path).absoluteFilePath());
+        uri.setQuery(QStringLiteral("mode=rw"));
+        connection.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+        // No busy wait: a checkpoint that finds the database busy is simply tried again later.
+        connection.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
+        if (connection.open()) {
+            QSqlQuery checkpoint(connection);
+            // Its own syncs are those of the station's connection: full, so a copied page is on
+            // disk before the log that held it is reused.
+            (void)checkpoint.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            bool last = false;
+            while (!last) {
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_wake.wait_for(lock, stop, m_interval, [] { return false; });
+                }
+                last = stop.stop_requested();
+                if (checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"))) {
+                    checkpoint.finish();
+                    const std::lock_guard lock(m_mutex);
+                    ++m_completed;
+                }
+            }
+        }
+        connection.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace rm

@@ -1,0 +1,99 @@
+// The write-ahead log is copied back into the database file by the checkpointer's own thread:
+// committed rows reach the database file without any checkpoint of the station's connection, and
+// the connection's own checkpoint is only a distant fallback.
+
+#include "support/qstring_print.h"
+#include "support/store_fixture.h"
+
+#include "store/database.h"
+#include "store/transaction.h"
+#include "store/wal_checkpointer.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace rm::test {
+namespace {
+
+class WalCheckpointerTest : public StoreTest
+{
+protected:
+    // Report rows in the database file alone, read from a copy of it without its log: only what
+    // a checkpoint has copied there.
+    int rowsInDatabaseFile()
+    {
+        const QString copy = folder() + QStringLiteral("/file-only.db");
+        QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral("-wal"));
+        if (!QFile::copy(databasePath(), copy))
+            return -1;
+        int rows = -1;
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("file-only"));
+            other.setDatabaseName(copy);
+            if (other.open()) {
+                QSqlQuery query(other);
+                if (query.exec(QStringLiteral("select count(*) from AutoReportLog")) && query.next())
+                    rows = query.value(0).toInt();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("file-only"));
+        return rows;
+    }
+
+    void addReportRows(int count)
+    {
+        Transaction scope(db());
+        for (int k = 0; k < count; ++k) {
+            ASSERT_TRUE(db().exec(QStringLiteral("insert into AutoReportLog (DevName, DevNum, SubDevNum, ReportItem, "
+                                                 "ReportTime) values (?, ?, ?, ?, ?)"),
+                                  {QStringLiteral("North1"), QStringLiteral("00000001"), QStringLiteral("00"),
+                                   QStringLiteral("Alarm reporting"), QStringLiteral("2026-12-13 03:00:00")})
+                            .ok());
+        }
+        ASSERT_FALSE(scope.commit());
+    }
+};
+
+TEST_F(WalCheckpointerTest, theConnectionLeavesCheckpointsToTheThreadBarAFarFallback)
+{
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), 16384);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+}
+
+TEST_F(WalCheckpointerTest, committedRowsReachTheDatabaseFileWithoutTheStationsConnection)
+{
+    const int before = rowsInDatabaseFile();
+    ASSERT_GE(before, 0);
+    addReportRows(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsInDatabaseFile() == before + 50; }, 10000))
+        << "the rows never reached the database file: " << rowsInDatabaseFile();
+}
+
+TEST_F(WalCheckpointerTest, aCheckpointerOfItsOwnCopiesTheLogAndStopsPromptly)
+{
+    // The station's connection with its fallback switched off, and a second checkpointer with a
+    // short period: two of its rounds begun after the commit have copied the rows.
+    ASSERT_TRUE(db().exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")).ok());
+    const int before = rowsInDatabaseFile();
+    auto checkpointer = std::make_unique<WalCheckpointer>(databasePath(), std::chrono::milliseconds(20));
+    addReportRows(30);
+    const int rounds = checkpointer->completedCheckpoints();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checkpointer->completedCheckpoints() >= rounds + 2; }, 10000));
+    EXPECT_EQ(rowsInDatabaseFile(), before + 30);
+    checkpointer.reset(); // joins its thread; the test would hang here if it did not stop
+}
+
+TEST_F(WalCheckpointerTest, aMissingFileStopsTheThreadQuietly)
+{
+    const WalCheckpointer checkpointer(folder() + QStringLiteral("/no-such.db"), std::chrono::milliseconds(10));
+    EXPECT_EQ(checkpointer.completedCheckpoints(), 0);
+    EXPECT_FALSE(QFile::exists(folder() + QStringLiteral("/no-such.db"))) << "never creates a database";
+}
+
+} // namespace
+} // namespace rm::test
