@@ -12,8 +12,14 @@
 //   StationIngest      repeater-monitor --headless on UDP and on TCP, `repeater-sim flood` with
 //                      100 units sending alarm reports of two alarm objects, each waiting for its
 //                      answer; afterwards the stored rows are counted against the answers
-//   StationAtHalfRate  the same station, the flood at half the UDP ingest rate (open loop): the
-//                      answer time a unit sees when the station is not saturated
+//   StationAtHalfRate  the same station, the flood at half the database loop's rate (open loop):
+//                      the answer time a unit sees when the station is not saturated
+//   AnswerFloor        the same open-loop flood against a responder with no database: a thread
+//                      that reads the datagrams waiting in its socket and answers each with the
+//                      station's own auto-response, either at once (what the flood, loopback and
+//                      scheduler cost) or after one 4 KiB write and fdatasync per batch (what any
+//                      station costs that syncs to disk before it answers): the floor under the
+//                      station's answer times on this machine, measured in the same run
 //
 // The summary after the table gives each figure with its limit and the ratio. The peak resident
 // size (VmHWM) of the station is read while it runs.
@@ -26,6 +32,8 @@
 
 #include "engine/comm_engine.h"
 #include "protocol/frame.h"
+#include "protocol/frame_search.h"
+#include "store/handlers/auto_response.h"
 
 #include "../tests/engine/support/recording_link_port.cpp"
 #include "../tests/engine/support/recording_window.cpp"
@@ -36,11 +44,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +74,7 @@ struct Figures {
     double fsyncMedianMs = 0, fsyncP99Ms = 0, fsyncMaxMs = 0;
     RoundTrips udp;
     QMap<QString, double> udpFlood, tcpFlood, halfRate;
+    QMap<QString, double> floorNoSync, floorDurable; // AnswerFloor at the half rate
     long udpRows = 0, tcpRows = 0;
     long peakKb = 0;
     double halfRateTarget = 0;
@@ -271,12 +285,122 @@ void StationAtHalfRate(benchmark::State &state)
     state.counters["lost"] = g_figures.halfRate.value(QStringLiteral("lost"));
 }
 
+// A responder without a database: answers every alarm report with the station's auto-response,
+// after one durable write per batch of waiting datagrams when `durable`. Runs on its own thread
+// with plain sockets until destroyed.
+class AnswerResponder
+{
+public:
+    AnswerResponder(bool durable, const QString &syncFile) : m_durable(durable)
+    {
+        m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            die(QStringLiteral("answer floor: bind"));
+        socklen_t length = sizeof address;
+        ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_file = ::open(QFile::encodeName(syncFile).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (m_file < 0)
+            die(QStringLiteral("answer floor: cannot create %1").arg(syncFile));
+        m_thread = std::thread([this] { run(); });
+    }
+    ~AnswerResponder()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_socket);
+        ::close(m_file);
+    }
+    AnswerResponder(const AnswerResponder &) = delete;
+    AnswerResponder &operator=(const AnswerResponder &) = delete;
+    quint16 port() const { return m_port; }
+
+private:
+    struct Waiting {
+        QByteArray data;
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof(sockaddr_in);
+    };
+
+    void run()
+    {
+        const std::vector<char> page(4096, 'x');
+        char buffer[2048];
+        std::vector<Waiting> batch;
+        long writes = 0;
+        while (!m_stop) {
+            pollfd ready{m_socket, POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0)
+                continue;
+            batch.clear();
+            while (batch.size() < 64) { // the station's batch size
+                Waiting waiting;
+                const ssize_t got = ::recvfrom(m_socket, buffer, sizeof buffer, 0,
+                                               reinterpret_cast<sockaddr *>(&waiting.peer), &waiting.peerLength);
+                if (got <= 0)
+                    break;
+                waiting.data = QByteArray(buffer, got);
+                batch.push_back(std::move(waiting));
+            }
+            if (m_durable && !batch.empty()) {
+                (void)::pwrite(m_file, page.data(), page.size(), off_t(writes++ % 64) * 4096);
+                ::fdatasync(m_file);
+            }
+            for (const Waiting &waiting : batch) {
+                const rm::SearchResult found = rm::SearchBinaryFrame(waiting.data);
+                if (found.outcome != rm::SearchOutcome::Found)
+                    continue;
+                // The alarm objects follow the kind object; the CRC and the end flag close the frame.
+                constexpr qsizetype AlarmsAt = rm::ObjectsOffset + 4;
+                if (found.frame.size() < AlarmsAt + 3)
+                    continue;
+                const QByteArray raw = rm::buildAutoResponse(
+                    found.frame, rm::CommNetwork, QByteArrayView(found.frame).sliced(AlarmsAt, found.frame.size() - 3 - AlarmsAt));
+                const QByteArray wire = rm::EscapeFrame(raw, raw.size() - 1);
+                ::sendto(m_socket, wire.constData(), std::size_t(wire.size()), 0,
+                         reinterpret_cast<const sockaddr *>(&waiting.peer), waiting.peerLength);
+            }
+        }
+    }
+
+    bool m_durable;
+    int m_socket = -1;
+    int m_file = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+void AnswerFloor(benchmark::State &state)
+{
+    const bool durable = state.range(0) != 0;
+    const double rate = std::max(1.0, g_figures.databasePerSecond / 2);
+    QMap<QString, double> numbers;
+    for (auto _ : state) {
+        AnswerResponder responder(durable, QDir(g_benchDir).filePath(QStringLiteral("answer-floor-sync")));
+        numbers = runFlood({QStringLiteral("--station"), QStringLiteral("127.0.0.1:%1").arg(responder.port()),
+                            QStringLiteral("--units"), QString::number(FloodUnits), QStringLiteral("--duration"),
+                            QString::number(g_seconds), QStringLiteral("--rate"), QStringLiteral("%1/s").arg(rate, 0, 'f', 0)},
+                           int(g_seconds * 1000) + 60000);
+        state.SetIterationTime(numbers.value(QStringLiteral("elapsed_s")));
+    }
+    (durable ? g_figures.floorDurable : g_figures.floorNoSync) = numbers;
+    state.counters["rate_per_s"] = rate;
+    state.counters["median_ms"] = numbers.value(QStringLiteral("median_ms"));
+    state.counters["p99_ms"] = numbers.value(QStringLiteral("p99_ms"));
+    state.counters["bad"] = numbers.value(QStringLiteral("bad"));
+}
+
 BENCHMARK(DatabaseLoop)->MinTime(3.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(LargeAlarmReport)->Arg(2)->Arg(233)->ArgName("alarms")->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FsyncProbe)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(UdpRoundTrip)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StationIngest)->Arg(0)->Arg(1)->ArgName("tcp")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StationAtHalfRate)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(AnswerFloor)->Arg(0)->Arg(1)->ArgName("durable")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void printSummary()
 {
@@ -306,6 +430,13 @@ void printSummary()
     std::printf("  station UDP at %.0f reports/s (half the database loop): median %.2f ms, p99 %.2f ms (limit < 10 ms: %s), lost %.0f\n",
                 f.halfRateTarget, flood(f.halfRate, "median_ms"), p99, verdict(p99 > 0 && p99 < 10),
                 flood(f.halfRate, "lost"));
+    for (const auto &[what, m] : {std::pair{"answered at once (flood, loopback, scheduler)", &f.floorNoSync},
+                                  std::pair{"one fdatasync per batch, then answered", &f.floorDurable}}) {
+        if (m->isEmpty())
+            continue;
+        std::printf("    floor at the same rate, no database, %s: median %.2f ms, p99 %.2f ms, bad %.0f\n", what,
+                    flood(*m, "median_ms"), flood(*m, "p99_ms"), flood(*m, "bad"));
+    }
     std::printf("  station CPU time per answered report (UDP flood): %.3f ms\n", f.cpuMsPerReport);
     std::printf("  station peak resident size (VmHWM) %.1f MB (limit < 40 MB: %s)\n", double(f.peakKb) / 1024,
                 verdict(f.peakKb > 0 && f.peakKb < 40 * 1024));
