@@ -6,8 +6,9 @@
 //                      each: CommEngine::receiveFrame in this process, answers discarded, no socket
 //   LargeAlarmReport   the same for one alarm report of 2 and of 233 alarm objects (the most the
 //                      station takes): what one such datagram costs the station's one thread
-//   FsyncProbe         a 4 KiB write and fsync in the bench folder, 600 times: the disk's own
-//                      latency, the floor of every durable commit
+//   FsyncProbe         a 4 KiB write and fdatasync in the bench folder at the half rate for as
+//                      long as a flood: the disk's own latency and stalls, the floor of every
+//                      durable commit
 //   UdpRoundTrip       a 40-byte datagram to a plain UDP echo and back, one at a time: no database
 //   StationIngest      repeater-monitor --headless on UDP and on TCP, `repeater-sim flood` with
 //                      100 units sending alarm reports of two alarm objects, each waiting for its
@@ -71,7 +72,8 @@ struct Figures {
     double databaseMedianMs = 0, databaseP99Ms = 0, databaseMaxMs = 0;
     long databaseSlow = 0; // reports of the loop that took over 10 ms
     double cpuMsPerReport = 0;
-    double fsyncMedianMs = 0, fsyncP99Ms = 0, fsyncMaxMs = 0;
+    double fsyncRate = 0, fsyncMedianMs = 0, fsyncP99Ms = 0, fsyncMaxMs = 0, fsyncStalledShare = 0;
+    long fsyncSlow = 0; // syncs of the probe that took over 10 ms
     RoundTrips udp;
     QMap<QString, double> udpFlood, tcpFlood, halfRate;
     QMap<QString, double> floorNoSync, floorDurable; // AnswerFloor at the half rate
@@ -167,38 +169,53 @@ void LargeAlarmReport(benchmark::State &state)
     state.counters["alarm_objects"] = alarms;
 }
 
-// The disk under the database: a 4 KiB write and fsync, 600 times, in the bench folder. No design
-// that syncs once per answered report can answer faster than this.
+// The disk under the database: a 4 KiB write and fdatasync at the half rate (as the flood of
+// StationAtHalfRate sends), for as long as a flood, in the bench folder. No design that syncs
+// before it answers can answer faster than these syncs complete; the time the disk spends in
+// syncs of over 10 ms tells what share of such answers cannot be quicker than that.
 void FsyncProbe(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(QDir(g_benchDir).filePath(QStringLiteral("fsync-probe")));
+    const double rate = std::max(100.0, g_figures.databasePerSecond / 2);
     std::vector<double> samples;
+    double stalledMs = 0;
+    double seconds = 0;
     for (auto _ : state) {
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd < 0)
             die(QStringLiteral("fsync probe: cannot create its file"));
         const std::vector<char> page(4096, 'x');
-        for (int k = 0; k < 600; ++k) {
-            if (::pwrite(fd, page.data(), page.size(), off_t(k % 64) * 4096) != ssize_t(page.size()))
-                die(QStringLiteral("fsync probe: write failed"));
+        const auto begin = std::chrono::steady_clock::now();
+        for (long k = 0;; ++k) {
+            const auto due = begin + std::chrono::microseconds(long(1e6 * double(k) / rate));
+            if (due - begin > std::chrono::duration<double>(g_seconds))
+                break;
+            std::this_thread::sleep_until(due);
             QElapsedTimer clock;
             clock.start();
-            ::fsync(fd);
-            samples.push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (::pwrite(fd, page.data(), page.size(), off_t(k % 64) * 4096) != ssize_t(page.size()))
+                die(QStringLiteral("fsync probe: write failed"));
+            ::fdatasync(fd);
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            samples.push_back(ms);
+            if (ms > 10)
+                stalledMs += ms;
         }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         ::close(fd);
         ::unlink(path.constData());
-        double total = 0;
-        for (const double ms : samples)
-            total += ms;
-        state.SetIterationTime(total / 1000);
+        state.SetIterationTime(seconds);
     }
+    g_figures.fsyncRate = rate;
     g_figures.fsyncMedianMs = percentileOf(samples, 50);
     g_figures.fsyncP99Ms = percentileOf(samples, 99);
     g_figures.fsyncMaxMs = samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
+    g_figures.fsyncSlow = std::count_if(samples.begin(), samples.end(), [](double ms) { return ms > 10; });
+    g_figures.fsyncStalledShare = seconds > 0 ? stalledMs / (seconds * 1000) : 0;
     state.counters["median_ms"] = g_figures.fsyncMedianMs;
     state.counters["p99_ms"] = g_figures.fsyncP99Ms;
     state.counters["max_ms"] = g_figures.fsyncMaxMs;
+    state.counters["stalled_share"] = g_figures.fsyncStalledShare;
 }
 
 void UdpRoundTrip(benchmark::State &state)
@@ -396,9 +413,9 @@ void AnswerFloor(benchmark::State &state)
 
 BENCHMARK(DatabaseLoop)->MinTime(3.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(LargeAlarmReport)->Arg(2)->Arg(233)->ArgName("alarms")->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(FsyncProbe)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(UdpRoundTrip)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StationIngest)->Arg(0)->Arg(1)->ArgName("tcp")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FsyncProbe)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StationAtHalfRate)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(AnswerFloor)->Arg(0)->Arg(1)->ArgName("durable")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -410,8 +427,9 @@ void printSummary()
     std::printf("  database loop (one commit per report, no sockets)  %8.0f reports/s, median %.2f ms, p99 %.2f ms, "
                 "max %.1f ms, %ld over 10 ms\n",
                 f.databasePerSecond, f.databaseMedianMs, f.databaseP99Ms, f.databaseMaxMs, f.databaseSlow);
-    std::printf("  fsync of a 4 KiB write (the disk)                  median %.2f ms, p99 %.2f ms, max %.1f ms\n",
-                f.fsyncMedianMs, f.fsyncP99Ms, f.fsyncMaxMs);
+    std::printf("  fdatasync of a 4 KiB write, %.0f/s for %.0f s (the disk): median %.2f ms, p99 %.2f ms, max %.1f ms, "
+                "%ld over 10 ms, %.1f %% of the time in them\n",
+                f.fsyncRate, g_seconds, f.fsyncMedianMs, f.fsyncP99Ms, f.fsyncMaxMs, f.fsyncSlow, 100 * f.fsyncStalledShare);
     std::printf("  UDP request/answer loop (no database)              %8.0f round trips/s, median %.3f ms, p99 %.3f ms\n",
                 f.udp.perSecond, f.udp.medianMs, f.udp.p99Ms);
     for (const auto &[name, m, rows] : {std::tuple{"UDP", &f.udpFlood, f.udpRows}, std::tuple{"TCP", &f.tcpFlood, f.tcpRows}}) {
