@@ -28,21 +28,32 @@ struct StoredAlarms
     QString alarmStatus; // as stored now
 };
 
-// The alarm columns and AlarmStatus only, not the whole unit row: this runs for every report and
-// answer, and the row's other columns are of no use here.
+// The summary and AlarmStatus only, not the whole unit row: this runs for every report and
+// answer. The test is the one of summaryOfColumns: a column holding exactly the text "Alarm",
+// compared byte for byte whatever collation the column has.
 DbResult<std::optional<StoredAlarms>> readAlarms(Database &database, const UnitKey &unit)
 {
     // Built once from the schema constants: the same text every call, so prepared once.
-    static const QString sql =
-        QStringLiteral("select %1, AlarmStatus from Tab_DevInfo where DevNum=? and SubDevNum=?")
-            .arg(alarmColumnList());
-    auto rows = database.exec(sql, {boundText(unit.devNum), boundText(unit.subDevNum)});
+    static const QString sql = [] {
+        QStringList tests;
+        tests.reserve(AlarmColumnCount);
+        for (int code = FirstAlarmCode; code <= LastAlarmCode; ++code) {
+            tests.append(QStringLiteral("(typeof(%1)='text' and %1=? collate binary)")
+                             .arg(*alarmColumnName(static_cast<std::uint16_t>(code))));
+        }
+        return QStringLiteral("select coalesce(%1, 0), AlarmStatus from Tab_DevInfo where DevNum=? and SubDevNum=?")
+            .arg(tests.join(QStringLiteral(" or ")));
+    }();
+    QVariantList bindings(AlarmColumnCount, QString(AlarmText));
+    bindings << boundText(unit.devNum) << boundText(unit.subDevNum);
+    auto rows = database.exec(sql, bindings);
     if (!rows)
         return rows.error();
     if (rows->isEmpty())
         return std::optional<StoredAlarms>();
     const Row &row = rows->at(0);
-    return std::optional<StoredAlarms>(StoredAlarms{summaryOfColumns(row, 0), row.text(u"AlarmStatus")});
+    const QString summary = row.value(0).toInt() != 0 ? QString(AlarmText) : QString(NormalText);
+    return std::optional<StoredAlarms>(StoredAlarms{summary, row.value(1).toString()});
 }
 
 } // namespace

@@ -82,9 +82,11 @@ DbResult<int> setSetValue(Database &database, const UnitKey &unit, std::uint16_t
 
 DbResult<int> clearAlarmQueryValues(Database &database, const UnitKey &unit)
 {
+    // Values that are empty already are left alone: a report usually changes a few of the
+    // unit's alarm values, and every row written is a page in the report's commit.
     return changed(database.exec(
-        QStringLiteral(
-            "update Tab_DevParam set QueryValue='' where DevNum=? and SubDevNum=? and ParamClass=?"),
+        QStringLiteral("update Tab_DevParam set QueryValue='' where DevNum=? and SubDevNum=? and ParamClass=? "
+                       "and QueryValue is not ''"),
         {boundText(unit.devNum), boundText(unit.subDevNum), QString(AlarmStatusClass)}));
 }
 
