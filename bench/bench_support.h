@@ -12,6 +12,8 @@
 #include "store/unit_creation.h"
 #include "store/unit_statements.h"
 
+#include "../tests/testkit/wait_until.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 #include <QDeadlineTimer>
@@ -49,25 +51,8 @@ inline void die(const QString &why)
     std::exit(1);
 }
 
-// Runs the event loop until `condition` holds or the deadline passes.
-template <typename Condition>
-bool waitUntil(Condition condition, int deadlineMs)
-{
-    const QDeadlineTimer deadline(deadlineMs, Qt::PreciseTimer);
-    // Precise: a coarse timer may fire a little early, and the loop would then sleep on until
-    // some unrelated event came.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    while (!condition()) {
-        const qint64 remaining = deadline.remainingTime();
-        if (remaining <= 0)
-            return condition();
-        wake.start(int(remaining) + 1);
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
-    }
-    return true;
-}
+// The tests' wait: runs the event loop until a condition holds or a deadline passes.
+using rm::test::waitUntil;
 
 inline QString siblingProgram(const char *name)
 {

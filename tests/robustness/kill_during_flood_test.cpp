@@ -11,7 +11,7 @@
 #include "support/station_process.h"
 #include "support/unit_client.h"
 #include "support/unit_frames.h"
-#include "support/wait_until.h"
+#include "testkit/wait_until.h"
 
 #include "protocol/frame.h"
 

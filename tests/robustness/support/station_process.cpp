@@ -1,5 +1,5 @@
 #include "station_process.h"
-#include "wait_until.h"
+#include "testkit/wait_until.h"
 
 #include "store/database.h"
 #include "store/unit_creation.h"

@@ -1,6 +1,6 @@
 #include "unit_client.h"
 
-#include "wait_until.h"
+#include "testkit/wait_until.h"
 
 #include <QNetworkDatagram>
 

@@ -3,7 +3,7 @@
 // 127.0.0.1, sending bytes as they are and collecting everything the station sends back.
 //
 // Receiving is event-driven: what arrives is collected while any wait of the test runs the event
-// loop (wait_until.h).
+// loop (testkit/wait_until.h).
 
 #include <QByteArray>
 #include <QList>
