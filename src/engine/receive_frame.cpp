@@ -37,8 +37,8 @@ CommEngine::ReplyTarget CommEngine::replyTarget() const
 
 void CommEngine::beginFrameBatch()
 {
-    if (m_batchDepth++ == 0 && !m_batch)
-        m_batch = std::make_unique<FrameBatch>(m_database);
+    if (m_batchDepth++ == 0)
+        openBatch();
 }
 
 void CommEngine::endFrameBatch()
