@@ -9,6 +9,8 @@
 //   FsyncProbe         a 4 KiB write and fdatasync in the bench folder at the half rate for as
 //                      long as a flood: the disk's own latency and stalls, the floor of every
 //                      durable commit
+//   PauseProbe         a thread that only sleeps 0.5 ms again and again, for as long as a flood:
+//                      how often and how long the whole machine stops (a wake-up over 10 ms late)
 //   UdpRoundTrip       a 40-byte datagram to a plain UDP echo and back, one at a time: no database
 //   StationIngest      repeater-monitor --headless on UDP and on TCP, `repeater-sim flood` with
 //                      100 units sending alarm reports of two alarm objects, each waiting for its
@@ -74,6 +76,8 @@ struct Figures {
     double cpuMsPerReport = 0;
     double fsyncRate = 0, fsyncMedianMs = 0, fsyncP99Ms = 0, fsyncMaxMs = 0, fsyncStalledShare = 0;
     long fsyncSlow = 0; // syncs of the probe that took over 10 ms
+    double pauseMedianMs = 0, pauseP99Ms = 0, pauseMaxMs = 0, pauseShare = 0;
+    long pauseSlow = 0; // wake-ups of the idle thread more than 10 ms late
     RoundTrips udp;
     QMap<QString, double> udpFlood, tcpFlood, halfRate;
     QMap<QString, double> floorNoSync, floorDurable; // AnswerFloor at the half rate
@@ -216,6 +220,38 @@ void FsyncProbe(benchmark::State &state)
     state.counters["p99_ms"] = g_figures.fsyncP99Ms;
     state.counters["max_ms"] = g_figures.fsyncMaxMs;
     state.counters["stalled_share"] = g_figures.fsyncStalledShare;
+}
+
+// The machine without any work: a thread that sleeps 0.5 ms, again and again, for as long as a
+// flood, and measures how late it wakes up. A wake-up more than 10 ms late is a pause of the
+// whole machine (the virtual processors not running), which delays any answer in flight.
+void PauseProbe(benchmark::State &state)
+{
+    std::vector<double> lateness;
+    double pausedMs = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - begin < std::chrono::duration<double>(g_seconds)) {
+            const auto before = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            const double late =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count() - 0.5;
+            lateness.push_back(late);
+            if (late > 10)
+                pausedMs += late;
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        state.SetIterationTime(seconds);
+    }
+    g_figures.pauseMedianMs = percentileOf(lateness, 50);
+    g_figures.pauseP99Ms = percentileOf(lateness, 99);
+    g_figures.pauseMaxMs = lateness.empty() ? 0 : *std::max_element(lateness.begin(), lateness.end());
+    g_figures.pauseSlow = std::count_if(lateness.begin(), lateness.end(), [](double ms) { return ms > 10; });
+    g_figures.pauseShare = seconds > 0 ? pausedMs / (seconds * 1000) : 0;
+    state.counters["p99_ms"] = g_figures.pauseP99Ms;
+    state.counters["max_ms"] = g_figures.pauseMaxMs;
+    state.counters["paused_share"] = g_figures.pauseShare;
 }
 
 void UdpRoundTrip(benchmark::State &state)
@@ -415,6 +451,7 @@ BENCHMARK(DatabaseLoop)->MinTime(3.0)->UseRealTime()->Unit(benchmark::kMilliseco
 BENCHMARK(LargeAlarmReport)->Arg(2)->Arg(233)->ArgName("alarms")->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(UdpRoundTrip)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StationIngest)->Arg(0)->Arg(1)->ArgName("tcp")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PauseProbe)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FsyncProbe)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StationAtHalfRate)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(AnswerFloor)->Arg(0)->Arg(1)->ArgName("durable")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -430,6 +467,9 @@ void printSummary()
     std::printf("  fdatasync of a 4 KiB write, %.0f/s for %.0f s (the disk): median %.2f ms, p99 %.2f ms, max %.1f ms, "
                 "%ld over 10 ms, %.1f %% of the time in them\n",
                 f.fsyncRate, g_seconds, f.fsyncMedianMs, f.fsyncP99Ms, f.fsyncMaxMs, f.fsyncSlow, 100 * f.fsyncStalledShare);
+    std::printf("  an idle thread sleeping 0.5 ms for %.0f s (the machine): late by median %.3f ms, p99 %.2f ms, max %.1f ms, "
+                "%ld wake-ups over 10 ms late, %.1f %% of the time in them\n",
+                g_seconds, f.pauseMedianMs, f.pauseP99Ms, f.pauseMaxMs, f.pauseSlow, 100 * f.pauseShare);
     std::printf("  UDP request/answer loop (no database)              %8.0f round trips/s, median %.3f ms, p99 %.3f ms\n",
                 f.udp.perSecond, f.udp.medianMs, f.udp.p99Ms);
     for (const auto &[name, m, rows] : {std::tuple{"UDP", &f.udpFlood, f.udpRows}, std::tuple{"TCP", &f.tcpFlood, f.tcpRows}}) {
