@@ -45,23 +45,6 @@ bool awaitsQueryOrSet(PendingCommand kind)
     return kind == PendingCommand::Query || kind == PendingCommand::Set;
 }
 
-QByteArray le16(quint16 value)
-{
-    QByteArray bytes(2, '\0');
-    bytes[0] = static_cast<char>(value & 0xFF);
-    bytes[1] = static_cast<char>(value >> 8);
-    return bytes;
-}
-
-QByteArray le32(std::int32_t value)
-{
-    const auto v = static_cast<std::uint32_t>(value);
-    QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
 } // namespace
 
 // ---- the buttons ------------------------------------------------------------------------------
@@ -252,7 +235,7 @@ bool CommEngine::channelSwitchSet()
     if (refuseReadOnlyUser())
         return false;
     QByteArray objects;
-    AppendObject(objects, UplinkSwitchCode, le16(m_window.uplinkChannelSwitches()));
+    AppendObject(objects, UplinkSwitchCode, littleEndian16(m_window.uplinkChannelSwitches()));
     return sendCommand(CmdSet, m_window.deviceNumber(), objects);
 }
 
@@ -286,7 +269,7 @@ bool CommEngine::frequencyParametersSet()
         const double units = std::nearbyint(megahertz * FrequencyScale);
         if (units < std::numeric_limits<std::int32_t>::min() || units > std::numeric_limits<std::int32_t>::max())
             return showBuilderError(OutOfRangeText);
-        AppendObject(objects, static_cast<std::uint16_t>(UplinkStartCode + i), le32(static_cast<std::int32_t>(units)));
+        AppendObject(objects, static_cast<std::uint16_t>(UplinkStartCode + i), littleEndian32(static_cast<std::int32_t>(units)));
     }
     return sendCommand(CmdSet, m_window.deviceNumber(), objects);
 }

@@ -29,23 +29,6 @@ void appendAlarmEnable(QByteArray &objects, std::uint16_t code, bool enabled)
     objects.append(enabled ? char(1) : char(0));
 }
 
-QByteArray le16(quint16 value)
-{
-    QByteArray bytes(2, '\0');
-    bytes[0] = static_cast<char>(value & 0xFF);
-    bytes[1] = static_cast<char>(value >> 8);
-    return bytes;
-}
-
-QByteArray le32(std::int64_t value)
-{
-    const auto v = static_cast<std::uint32_t>(value);
-    QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
 // A ParamCode text as an object code; short texts are not codes.
 std::optional<std::uint16_t> rowCode(const Row &row)
 {
@@ -65,6 +48,23 @@ DbResult<bool> heldElsewhere(Database &database, const QString &sql, const QStri
 }
 
 } // namespace
+
+QByteArray littleEndian16(quint16 value)
+{
+    QByteArray bytes(2, '\0');
+    bytes[0] = static_cast<char>(value & 0xFF);
+    bytes[1] = static_cast<char>(value >> 8);
+    return bytes;
+}
+
+QByteArray littleEndian32(std::int64_t value)
+{
+    const auto v = static_cast<std::uint32_t>(value);
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return bytes;
+}
 
 QByteArray buildQueryList(const Rows &rows, bool alarmStatusPage)
 {
@@ -111,11 +111,11 @@ SetList buildSetList(Database &database, const Rows &rows, const SetListInputs &
             return failed(SetListResult::ReadOnlyParameter);
 
         if (code == UplinkSwitchCode) {
-            AppendObject(objects, code, le16(inputs.uplinkSwitches));
+            AppendObject(objects, code, littleEndian16(inputs.uplinkSwitches));
             continue;
         }
         if (code == DownlinkSwitchCode) {
-            AppendObject(objects, code, le16(inputs.downlinkSwitches));
+            AppendObject(objects, code, littleEndian16(inputs.downlinkSwitches));
             continue;
         }
         if (code == UplinkStartCode)
@@ -126,8 +126,8 @@ SetList buildSetList(Database &database, const Rows &rows, const SetListInputs &
             const int position = static_cast<int>(inputs.frequencyChannels.indexOf(row.text(u"SetValue")));
             if (position < 1)
                 return failed(SetListResult::OutOfRange);
-            AppendObject(objects, FrequencyCode, le32(UplinkFrequencyForItem(position)));
-            AppendObject(objects, DownlinkFrequencyCode, le32(DownlinkFrequencyForItem(position)));
+            AppendObject(objects, FrequencyCode, littleEndian32(UplinkFrequencyForItem(position)));
+            AppendObject(objects, DownlinkFrequencyCode, littleEndian32(DownlinkFrequencyForItem(position)));
             continue;
         }
 

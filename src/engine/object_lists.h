@@ -12,11 +12,16 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <cstdint>
 #include <optional>
 
 namespace rm {
 
 class Database;
+
+// Object contents of two and four bytes, low byte first (a four-byte value is cut to 32 bits).
+QByteArray littleEndian16(quint16 value);
+QByteArray littleEndian32(std::int64_t value);
 
 // Query list: one object per row with zeroed content of the width its data type gives (4 for
 // 0x0A10), skipping write-only rows and codes shorter than 2 characters; on the "Alarm Status"
