@@ -1,14 +1,14 @@
 #include "store/compaction.h"
 
+#include "store/file_connection.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -49,15 +49,12 @@ bool syncPath(const QString &path, bool directory)
 // its own, closed again before returning. The engine's error text on failure.
 std::optional<QString> vacuumInto(const QString &source, const QString &target)
 {
-    static std::atomic<int> counter{0};
-    const QString name = QStringLiteral("rm-compaction-%1").arg(++counter);
     std::optional<QString> failure;
+    QString name;
     {
-        QUrl uri = QUrl::fromLocalFile(source);
-        uri.setQuery(QStringLiteral("mode=rw")); // never create the source
-        QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        connection.setDatabaseName(uri.toString(QUrl::FullyEncoded));
-        connection.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+        // Qt's own default wait on a busy database.
+        QSqlDatabase connection = addFileConnection(QStringLiteral("compaction"), source, 5000);
+        name = connection.connectionName();
         if (!connection.open()) {
             failure = connection.lastError().text();
         } else {

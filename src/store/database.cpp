@@ -1,16 +1,13 @@
 #include "store/database.h"
 
 #include "store/database_file.h"
+#include "store/file_connection.h"
 #include "store/store_schema.h"
 #include "store/wal_checkpointer.h"
 
-#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QUrl>
-
-#include <atomic>
 
 namespace rm {
 
@@ -28,12 +25,6 @@ constexpr int BusyTimeoutMs = 5000;
 // behind (pages of the log; SQLite's default is 1000).
 constexpr int FallbackCheckpointPages = 16384;
 
-QString nextConnectionName()
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("rm-store-%1").arg(++counter);
-}
-
 } // namespace
 
 struct Database::Statement
@@ -48,14 +39,8 @@ DbResult<std::unique_ptr<Database>> Database::open(const QString &path)
     if (const auto reason = checkDatabaseFile(path))
         return DbError{{}, *reason, {}};
 
-    // mode=rw: open for reading and writing, but never create the file.
-    QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    uri.setQuery(QStringLiteral("mode=rw"));
-    const QString name = nextConnectionName();
-    QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    connection.setDatabaseName(uri.toString(QUrl::FullyEncoded));
-    connection.setConnectOptions(
-        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    QSqlDatabase connection = addFileConnection(QStringLiteral("store"), path, BusyTimeoutMs);
+    const QString name = connection.connectionName();
     if (!connection.open()) {
         const DbError error{{}, connection.lastError().text(), connection.lastError().nativeErrorCode()};
         connection = QSqlDatabase();

@@ -1,23 +1,11 @@
 #include "store/wal_checkpointer.h"
 
-#include <QFileInfo>
+#include "store/file_connection.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QUrl>
-
-#include <atomic>
 
 namespace rm {
-
-namespace {
-
-QString nextConnectionName()
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("rm-checkpoint-%1").arg(++counter);
-}
-
-} // namespace
 
 WalCheckpointer::WalCheckpointer(QString path, std::chrono::milliseconds interval)
     : m_path(std::move(path)), m_interval(interval), m_thread([this](std::stop_token stop) { run(stop); })
@@ -39,14 +27,11 @@ int WalCheckpointer::completedCheckpoints() const
 
 void WalCheckpointer::run(std::stop_token stop)
 {
-    const QString name = nextConnectionName();
+    QString name;
     {
-        QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        QUrl uri = QUrl::fromLocalFile(QFileInfo(m_path).absoluteFilePath());
-        uri.setQuery(QStringLiteral("mode=rw"));
-        connection.setDatabaseName(uri.toString(QUrl::FullyEncoded));
         // No busy wait: a checkpoint that finds the database busy is simply tried again later.
-        connection.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
+        QSqlDatabase connection = addFileConnection(QStringLiteral("checkpoint"), m_path, 0);
+        name = connection.connectionName();
         if (connection.open()) {
             QSqlQuery checkpoint(connection);
             // Its own syncs are those of the station's connection: full, so a copied page is on
