@@ -69,15 +69,37 @@ constexpr std::uint32_t FirstSite = 1; // repeater-sim flood's default: units 00
 QString g_benchDir;
 double g_seconds = 10;
 
+// Times of a run: median, p99, maximum, how many took over 10 ms and what share of the run's
+// `seconds` went to those.
+struct Latencies {
+    double medianMs = 0, p99Ms = 0, maxMs = 0, slowShare = 0;
+    long slow = 0;
+};
+
+Latencies latenciesOf(const std::vector<double> &samples, double seconds)
+{
+    Latencies l;
+    l.medianMs = percentileOf(samples, 50);
+    l.p99Ms = percentileOf(samples, 99);
+    double slowMs = 0;
+    for (const double ms : samples) {
+        l.maxMs = std::max(l.maxMs, ms);
+        if (ms > 10) {
+            ++l.slow;
+            slowMs += ms;
+        }
+    }
+    l.slowShare = seconds > 0 ? slowMs / (seconds * 1000) : 0;
+    return l;
+}
+
 struct Figures {
     double databasePerSecond = 0;
-    double databaseMedianMs = 0, databaseP99Ms = 0, databaseMaxMs = 0;
-    long databaseSlow = 0; // reports of the loop that took over 10 ms
+    Latencies database; // one report each, with its commit
     double cpuMsPerReport = 0;
-    double fsyncRate = 0, fsyncMedianMs = 0, fsyncP99Ms = 0, fsyncMaxMs = 0, fsyncStalledShare = 0;
-    long fsyncSlow = 0; // syncs of the probe that took over 10 ms
-    double pauseMedianMs = 0, pauseP99Ms = 0, pauseMaxMs = 0, pauseShare = 0;
-    long pauseSlow = 0; // wake-ups of the idle thread more than 10 ms late
+    double fsyncRate = 0;
+    Latencies fsync;    // the disk probe's syncs
+    Latencies pause;    // how late the idle thread woke up
     RoundTrips udp;
     QMap<QString, double> udpFlood, tcpFlood, halfRate;
     QMap<QString, double> floorNoSync, floorDurable; // AnswerFloor at the half rate
@@ -140,13 +162,10 @@ void DatabaseLoop(benchmark::State &state)
     }
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     g_figures.databasePerSecond = double(handled) / seconds;
-    g_figures.databaseMedianMs = percentileOf(samples, 50);
-    g_figures.databaseP99Ms = percentileOf(samples, 99);
-    g_figures.databaseMaxMs = samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
-    g_figures.databaseSlow = std::count_if(samples.begin(), samples.end(), [](double ms) { return ms > 10; });
+    g_figures.database = latenciesOf(samples, seconds);
     state.counters["reports_per_s"] = g_figures.databasePerSecond;
-    state.counters["median_ms"] = g_figures.databaseMedianMs;
-    state.counters["p99_ms"] = g_figures.databaseP99Ms;
+    state.counters["median_ms"] = g_figures.database.medianMs;
+    state.counters["p99_ms"] = g_figures.database.p99Ms;
 }
 
 // The handling of one alarm report of `alarms` objects (233 is the most the station takes), with
@@ -182,7 +201,6 @@ void FsyncProbe(benchmark::State &state)
     const QByteArray path = QFile::encodeName(QDir(g_benchDir).filePath(QStringLiteral("fsync-probe")));
     const double rate = std::max(100.0, g_figures.databasePerSecond / 2);
     std::vector<double> samples;
-    double stalledMs = 0;
     double seconds = 0;
     for (auto _ : state) {
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -200,10 +218,7 @@ void FsyncProbe(benchmark::State &state)
             if (::pwrite(fd, page.data(), page.size(), off_t(k % 64) * 4096) != ssize_t(page.size()))
                 die(QStringLiteral("fsync probe: write failed"));
             ::fdatasync(fd);
-            const double ms = double(clock.nsecsElapsed()) / 1e6;
-            samples.push_back(ms);
-            if (ms > 10)
-                stalledMs += ms;
+            samples.push_back(double(clock.nsecsElapsed()) / 1e6);
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         ::close(fd);
@@ -211,15 +226,11 @@ void FsyncProbe(benchmark::State &state)
         state.SetIterationTime(seconds);
     }
     g_figures.fsyncRate = rate;
-    g_figures.fsyncMedianMs = percentileOf(samples, 50);
-    g_figures.fsyncP99Ms = percentileOf(samples, 99);
-    g_figures.fsyncMaxMs = samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
-    g_figures.fsyncSlow = std::count_if(samples.begin(), samples.end(), [](double ms) { return ms > 10; });
-    g_figures.fsyncStalledShare = seconds > 0 ? stalledMs / (seconds * 1000) : 0;
-    state.counters["median_ms"] = g_figures.fsyncMedianMs;
-    state.counters["p99_ms"] = g_figures.fsyncP99Ms;
-    state.counters["max_ms"] = g_figures.fsyncMaxMs;
-    state.counters["stalled_share"] = g_figures.fsyncStalledShare;
+    g_figures.fsync = latenciesOf(samples, seconds);
+    state.counters["median_ms"] = g_figures.fsync.medianMs;
+    state.counters["p99_ms"] = g_figures.fsync.p99Ms;
+    state.counters["max_ms"] = g_figures.fsync.maxMs;
+    state.counters["stalled_share"] = g_figures.fsync.slowShare;
 }
 
 // The machine without any work: a thread that sleeps 0.5 ms, again and again, for as long as a
@@ -228,30 +239,22 @@ void FsyncProbe(benchmark::State &state)
 void PauseProbe(benchmark::State &state)
 {
     std::vector<double> lateness;
-    double pausedMs = 0;
     double seconds = 0;
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() - begin < std::chrono::duration<double>(g_seconds)) {
             const auto before = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(std::chrono::microseconds(500));
-            const double late =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count() - 0.5;
-            lateness.push_back(late);
-            if (late > 10)
-                pausedMs += late;
+            lateness.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count() - 0.5);
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.SetIterationTime(seconds);
     }
-    g_figures.pauseMedianMs = percentileOf(lateness, 50);
-    g_figures.pauseP99Ms = percentileOf(lateness, 99);
-    g_figures.pauseMaxMs = lateness.empty() ? 0 : *std::max_element(lateness.begin(), lateness.end());
-    g_figures.pauseSlow = std::count_if(lateness.begin(), lateness.end(), [](double ms) { return ms > 10; });
-    g_figures.pauseShare = seconds > 0 ? pausedMs / (seconds * 1000) : 0;
-    state.counters["p99_ms"] = g_figures.pauseP99Ms;
-    state.counters["max_ms"] = g_figures.pauseMaxMs;
-    state.counters["paused_share"] = g_figures.pauseShare;
+    g_figures.pause = latenciesOf(lateness, seconds);
+    state.counters["p99_ms"] = g_figures.pause.p99Ms;
+    state.counters["max_ms"] = g_figures.pause.maxMs;
+    state.counters["paused_share"] = g_figures.pause.slowShare;
 }
 
 void UdpRoundTrip(benchmark::State &state)
@@ -463,13 +466,13 @@ void printSummary()
     std::printf("\ningest summary (load average %.2f at the end)\n", loadAverage());
     std::printf("  database loop (one commit per report, no sockets)  %8.0f reports/s, median %.2f ms, p99 %.2f ms, "
                 "max %.1f ms, %ld over 10 ms\n",
-                f.databasePerSecond, f.databaseMedianMs, f.databaseP99Ms, f.databaseMaxMs, f.databaseSlow);
+                f.databasePerSecond, f.database.medianMs, f.database.p99Ms, f.database.maxMs, f.database.slow);
     std::printf("  fdatasync of a 4 KiB write, %.0f/s for %.0f s (the disk): median %.2f ms, p99 %.2f ms, max %.1f ms, "
                 "%ld over 10 ms, %.1f %% of the time in them\n",
-                f.fsyncRate, g_seconds, f.fsyncMedianMs, f.fsyncP99Ms, f.fsyncMaxMs, f.fsyncSlow, 100 * f.fsyncStalledShare);
+                f.fsyncRate, g_seconds, f.fsync.medianMs, f.fsync.p99Ms, f.fsync.maxMs, f.fsync.slow, 100 * f.fsync.slowShare);
     std::printf("  an idle thread sleeping 0.5 ms for %.0f s (the machine): late by median %.3f ms, p99 %.2f ms, max %.1f ms, "
                 "%ld wake-ups over 10 ms late, %.1f %% of the time in them\n",
-                g_seconds, f.pauseMedianMs, f.pauseP99Ms, f.pauseMaxMs, f.pauseSlow, 100 * f.pauseShare);
+                g_seconds, f.pause.medianMs, f.pause.p99Ms, f.pause.maxMs, f.pause.slow, 100 * f.pause.slowShare);
     std::printf("  UDP request/answer loop (no database)              %8.0f round trips/s, median %.3f ms, p99 %.3f ms\n",
                 f.udp.perSecond, f.udp.medianMs, f.udp.p99Ms);
     for (const auto &[name, m, rows] : {std::tuple{"UDP", &f.udpFlood, f.udpRows}, std::tuple{"TCP", &f.tcpFlood, f.tcpRows}}) {
