@@ -237,18 +237,26 @@ inline double percentileOf(std::vector<double> samples, double p)
     return samples[std::min(rank, samples.size()) - 1];
 }
 
-inline RoundTrips udpRoundTrips(int count, int size = 40)
+// A plain UDP socket (`type` may add SOCK_NONBLOCK) bound to a free port of 127.0.0.1, for the
+// benchmarks' own responders; `address` receives where it is bound.
+inline int boundLoopbackUdp(sockaddr_in &address, int type = SOCK_DGRAM)
 {
-    const int server = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const int client = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
+    const int socket = ::socket(AF_INET, type, 0);
+    address = sockaddr_in{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(server, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-        die(QStringLiteral("udp echo: bind"));
+    if (socket < 0 || ::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        die(QStringLiteral("a loopback UDP socket cannot be bound"));
     socklen_t length = sizeof address;
-    ::getsockname(server, reinterpret_cast<sockaddr *>(&address), &length);
+    ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length);
+    return socket;
+}
+
+inline RoundTrips udpRoundTrips(int count, int size = 40)
+{
+    sockaddr_in address{};
+    const int server = boundLoopbackUdp(address);
+    const int client = ::socket(AF_INET, SOCK_DGRAM, 0);
     timeval timeout{0, 200000}; // the echo looks at its stop flag at least this often
     ::setsockopt(server, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     timeval clientTimeout{2, 0};

@@ -349,14 +349,8 @@ class AnswerResponder
 public:
     AnswerResponder(bool durable, const QString &syncFile) : m_durable(durable)
     {
-        m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
         sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-            die(QStringLiteral("answer floor: bind"));
-        socklen_t length = sizeof address;
-        ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length);
+        m_socket = boundLoopbackUdp(address, SOCK_DGRAM | SOCK_NONBLOCK);
         m_port = ntohs(address.sin_port);
         m_file = ::open(QFile::encodeName(syncFile).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (m_file < 0)
