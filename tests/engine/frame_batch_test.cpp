@@ -6,8 +6,6 @@
 #include "protocol/frame.h"
 
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 namespace rm::test {
 namespace {
@@ -36,18 +34,11 @@ public:
     // Report rows as another connection sees them: only what is committed.
     int committedReportRows()
     {
-        int rows = -1;
-        {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("batch-reader"));
-            other.setDatabaseName(databasePath());
-            if (other.open()) {
-                QSqlQuery query(other);
-                if (query.exec(QStringLiteral("select count(*) from AutoReportLog")) && query.next())
-                    rows = query.value(0).toInt();
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("batch-reader"));
-        return rows;
+        auto observer = Database::open(databasePath());
+        if (!observer)
+            return -1;
+        auto rows = observer.value()->exec(QStringLiteral("select count(*) from AutoReportLog"));
+        return rows ? rows->at(0).value(0).toInt() : -2;
     }
 
     static std::uint16_t packetOf(const QByteArray &wire) { return std::uint16_t(std::uint8_t(wire[8]) | std::uint8_t(wire[9]) << 8); }

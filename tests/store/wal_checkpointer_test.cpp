@@ -10,8 +10,6 @@
 #include "store/wal_checkpointer.h"
 
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,18 +29,11 @@ protected:
         QFile::remove(copy + QStringLiteral("-wal"));
         if (!QFile::copy(databasePath(), copy))
             return -1;
-        int rows = -1;
-        {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("file-only"));
-            other.setDatabaseName(copy);
-            if (other.open()) {
-                QSqlQuery query(other);
-                if (query.exec(QStringLiteral("select count(*) from AutoReportLog")) && query.next())
-                    rows = query.value(0).toInt();
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("file-only"));
-        return rows;
+        auto other = Database::open(copy);
+        if (!other)
+            return -1;
+        auto rows = other.value()->exec(QStringLiteral("select count(*) from AutoReportLog"));
+        return rows ? rows->at(0).value(0).toInt() : -2;
     }
 
     void addReportRows(int count)
