@@ -30,6 +30,10 @@ public:
     virtual void applyRoleLimits(const QString &role) { (void)role; }
     // Once, when the main window is first shown (after the shell's own show-time steps).
     virtual void mainWindowShown() {}
+    // Before the database file is replaced (restore): close every connection of the page's own
+    // (reader threads); after it (replaced or not): open them again and re-read.
+    virtual void closeDatabaseReaders() {}
+    virtual void reopenDatabaseReaders() {}
 };
 
 // Page 0: site map and site editor.
