@@ -1,5 +1,6 @@
 #include "store/compaction.h"
 
+#include "store/durable_file.h"
 #include "store/file_connection.h"
 
 #include <QDir>
@@ -9,14 +10,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace rm {
 
 namespace {
@@ -25,24 +18,6 @@ QString warning(const QString &path, const QString &reason)
 {
     return QStringLiteral("The database %1 could not be compacted: %2")
         .arg(QDir::toNativeSeparators(path), reason);
-}
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// Flushes a file (or a folder's entry list) to the disk; false with errno set on failure.
-bool syncPath(const QString &path, bool directory)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return synced;
 }
 
 // Copies the database at `source` into the new file `target` with VACUUM INTO on a connection of
@@ -72,25 +47,6 @@ std::optional<QString> vacuumInto(const QString &source, const QString &target)
     }
     QSqlDatabase::removeDatabase(name);
     return failure;
-}
-
-// Creates `target` as an empty file with the permission bits of `source`, whatever the umask.
-std::optional<QString> createLike(const QString &source, const QString &target)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(source).constData(), &info) != 0)
-        return systemError();
-    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return systemError();
-    const bool applied = ::fchmod(fd, info.st_mode & 07777) == 0;
-    const QString reason = applied ? QString() : systemError();
-    ::close(fd);
-    if (!applied) {
-        QFile::remove(target);
-        return reason;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -126,19 +82,16 @@ std::optional<QString> compactDatabase(const QString &path)
         return warning(path, QStringLiteral("the database is in use by another program."));
     }
 
-    if (!syncPath(target, false)) {
-        const QString reason = systemError();
+    if (const auto failure = syncFile(target)) {
         QFile::remove(target);
-        return warning(path, reason);
+        return warning(path, *failure);
     }
-    // rename(2) replaces the database in one step; QFile::rename would refuse an existing target.
-    if (std::rename(QFile::encodeName(target).constData(), QFile::encodeName(source).constData()) != 0) {
-        const QString reason = systemError();
+    if (const auto failure = replaceByRename(target, source)) {
         QFile::remove(target);
-        return warning(path, reason);
+        return warning(path, *failure);
     }
     // Makes the rename itself durable; the compaction has succeeded whatever this gives.
-    syncPath(QFileInfo(source).absolutePath(), true);
+    (void)syncFolder(QFileInfo(source).absolutePath());
     return std::nullopt;
 }
 

@@ -62,6 +62,13 @@ QString DataFolder::backupFolder() const
     return joined(root, BackupFolderName);
 }
 
+DataFolder dataFolderOfDatabase(const QString &databasePath)
+{
+    DataFolder folder;
+    folder.root = QDir::cleanPath(QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral("..")));
+    return folder;
+}
+
 QString shippedDatabasePath(const QString &executableDir)
 {
     const QString beside = joined(joined(executableDir, DataFolderName), DatabaseFileName);

@@ -48,6 +48,10 @@ struct DataFolder
     QString backupFolder() const; // root/BackUp
 };
 
+// The data folder whose database is `databasePath` (root/Data/DataB_Monitor.db): what the
+// windows, given only the open database, use to find Config.ini and BackUp/.
+DataFolder dataFolderOfDatabase(const QString &databasePath);
+
 // Applies the rule above. Filling a new folder copies the shipped database to a temporary file
 // and renames it into place, so an interrupted first start never leaves a partial database.
 DataFolder resolveDataFolder(const DataFolderInputs &inputs);

@@ -39,26 +39,33 @@ DbResult<std::unique_ptr<Database>> Database::open(const QString &path)
     if (const auto reason = checkDatabaseFile(path))
         return DbError{{}, *reason, {}};
 
-    QSqlDatabase connection = addFileConnection(QStringLiteral("store"), path, BusyTimeoutMs);
-    const QString name = connection.connectionName();
-    if (!connection.open()) {
-        const DbError error{{}, connection.lastError().text(), connection.lastError().nativeErrorCode()};
-        connection = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-        return error;
-    }
+    std::unique_ptr<Database> database(
+        new Database(path, addFileConnection(QStringLiteral("store"), path, BusyTimeoutMs)));
+    if (auto error = database->attach())
+        return *error;
+    return database;
+}
 
-    std::unique_ptr<Database> database(new Database(path, connection));
-    auto fail = [&](const DbError &error) { return DbResult<std::unique_ptr<Database>>(error); };
+std::optional<DbError> Database::attach()
+{
+    if (!m_connection.open()) {
+        const QSqlError error = m_connection.lastError();
+        return DbError{{}, error.text(), error.nativeErrorCode()};
+    }
+    m_open = true;
+    auto fail = [this](DbError error) -> std::optional<DbError> {
+        close();
+        return error;
+    };
 
     auto pragma = [&](const QString &sql) -> DbResult<QVariant> {
-        auto rows = database->exec(sql);
+        auto rows = exec(sql);
         if (!rows)
             return rows.error();
         return rows->isEmpty() ? QVariant() : rows->at(0).value(0);
     };
 
-    // The header was checked above; the engine's own view of it decides.
+    // The header was checked before; the engine's own view of it decides.
     const auto appId = pragma(QStringLiteral("PRAGMA application_id"));
     if (!appId)
         return fail(appId.error());
@@ -69,7 +76,7 @@ DbResult<std::unique_ptr<Database>> Database::open(const QString &path)
         return fail(DbError{{},
                             QStringLiteral("The file %1 is not a database of this station in "
                                            "schema version %2.")
-                                .arg(path)
+                                .arg(m_path)
                                 .arg(SchemaVersion),
                             {}});
     }
@@ -81,18 +88,17 @@ DbResult<std::unique_ptr<Database>> Database::open(const QString &path)
         return fail(DbError{QStringLiteral("PRAGMA journal_mode=WAL"),
                             QStringLiteral("The database %1 cannot use a write-ahead log "
                                            "(journal mode stays %2).")
-                                .arg(path, mode->toString()),
+                                .arg(m_path, mode->toString()),
                             {}});
     }
-    if (const auto sync = database->exec(QStringLiteral("PRAGMA synchronous=FULL")); !sync)
+    if (const auto sync = exec(QStringLiteral("PRAGMA synchronous=FULL")); !sync)
         return fail(sync.error());
     if (const auto checkpoints =
-            database->exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(FallbackCheckpointPages));
+            exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(FallbackCheckpointPages));
         !checkpoints)
         return fail(checkpoints.error());
-    database->m_checkpointer = std::make_unique<WalCheckpointer>(database->m_path);
-
-    return database;
+    m_checkpointer = std::make_unique<WalCheckpointer>(m_path);
+    return std::nullopt;
 }
 
 Database::Database(QString path, QSqlDatabase connection)
@@ -102,15 +108,39 @@ Database::Database(QString path, QSqlDatabase connection)
 
 Database::~Database()
 {
+    m_transactionDepth = 0; // a scope outliving its database has nothing left to end
+    close();
+    const QString name = m_connection.connectionName();
+    m_connection = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+}
+
+std::optional<DbError> Database::close()
+{
+    if (m_transactionDepth > 0) {
+        return DbError{{},
+                       QStringLiteral("The database %1 cannot be closed while a transaction is "
+                                      "open.")
+                           .arg(m_path),
+                       {}};
+    }
     // The checkpointer's connection closes first, so that this one, the last, checkpoints the
     // whole log and removes it.
     m_checkpointer.reset();
-    // Statements next: a connection is removed only once no query uses it.
+    // Statements next: the connection then closes with nothing left using it.
     m_statements.clear();
-    const QString name = m_connection.connectionName();
     m_connection.close();
-    m_connection = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
+    m_open = false;
+    return std::nullopt;
+}
+
+std::optional<DbError> Database::reopen()
+{
+    if (auto error = close())
+        return error;
+    if (const auto reason = checkDatabaseFile(m_path))
+        return DbError{{}, *reason, {}};
+    return attach();
 }
 
 DbError Database::errorOf(const QString &sql, const QSqlQuery &query) const
@@ -121,6 +151,8 @@ DbError Database::errorOf(const QString &sql, const QSqlQuery &query) const
 
 DbResult<Database::Statement *> Database::prepared(const QString &sql)
 {
+    if (!m_open)
+        return DbError{sql, QStringLiteral("The database %1 is closed.").arg(m_path), {}};
     if (const auto found = m_statements.find(sql); found != m_statements.end())
         return found->second.get();
 

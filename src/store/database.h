@@ -11,6 +11,10 @@
 // Prepared statements are kept by SQL text and reused, so a statement that runs for every
 // received report is prepared once.
 //
+// A restore replaces the file under a running station: close() ends the connection (and the
+// checkpointer's) so the file can be swapped, reopen() opens the same path again. The object
+// stays the same throughout, so everything holding a reference to it (the engine) keeps working.
+//
 // Thread: a Database and everything obtained from it are used on the thread that opened it.
 
 #include "store/db_result.h"
@@ -20,6 +24,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 class QSqlQuery;
@@ -47,6 +52,16 @@ public:
 
     const QString &path() const { return m_path; }
 
+    // Ends the connection: kept statements are finalised, the checkpointer stops, and the
+    // connection closes last, so that (when no other connection to the file is open) the log is
+    // copied into the file and removed. Refused while a transaction scope is open. Afterwards
+    // exec() fails until reopen() succeeds. Closing a closed database does nothing.
+    std::optional<DbError> close();
+    // Opens the file at path() again with every check and setting of open(); closes first when
+    // open. On failure the database stays closed.
+    std::optional<DbError> reopen();
+    bool isOpen() const { return m_open; }
+
     // The underlying connection, for Qt SQL models (the grids) on this thread. Statements of our
     // own go through exec().
     QSqlDatabase connection() const { return m_connection; }
@@ -58,6 +73,8 @@ private:
     struct Statement;
 
     Database(QString path, QSqlDatabase connection);
+    // Opens m_connection and applies the connection's settings; the checkpointer starts last.
+    std::optional<DbError> attach();
     DbResult<Statement *> prepared(const QString &sql);
     DbError errorOf(const QString &sql, const QSqlQuery &query) const;
 
@@ -68,6 +85,7 @@ private:
     QSqlDatabase m_connection;
     std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
     int m_transactionDepth = 0;
+    bool m_open = false;
 };
 
 } // namespace rm
