@@ -79,6 +79,10 @@ public:
     virtual bool authenticationOn() const { return false; }
     virtual QStringList frequencyChannelList() const { return {}; }
     virtual QString selectedNodeText() const { return {}; }
+    // The engine set the device number (EngineWindow::setDeviceNumber: initialisation, connect-time
+    // query); the main window has stored it in selection().deviceNumber and then calls this, so
+    // the page shows the unit commands now go to.
+    virtual void deviceNumberChanged(quint8 deviceNumber) { (void)deviceNumber; }
 };
 
 // Page 2: received reports; also the maintenance commands of the menus.
