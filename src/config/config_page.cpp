@@ -128,10 +128,10 @@ void ConfigPage::toggleEngineeringMode()
 {
     SelectionState &selection = m_shell.selection();
     selection.engineeringMode = !selection.engineeringMode;
-    applyControlStates();
-    // Leaving the mode leaves the page it alone shows.
+    // Leaving the mode leaves the page it alone shows, for the first page.
     if (!selection.engineeringMode && m_ui->grid->currentIndex() == FrequencyPage)
         m_ui->grid->setCurrentIndex(0);
+    applyControlStates();
 }
 
 void ConfigPage::applyControlStates()

@@ -12,6 +12,7 @@
 // itself; the models are children of the page. Thread: GUI thread only.
 
 #include "app/windows/page_hooks.h"
+#include "config/configure_widget.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,7 +24,6 @@
 
 namespace rm {
 
-class ConfigureWidget;
 class ParameterPageModel;
 class ParameterView;
 class RefreshCoalescer;

@@ -184,8 +184,13 @@ void DeviceTree::mousePressEvent(QMouseEvent *event)
         return;
     }
     QTreeWidgetItem *item = itemAt(event->position().toPoint());
+    // A port node or the empty space below the nodes: the unit shown stays highlighted.
+    if (!isUnitNode(item)) {
+        event->accept();
+        return;
+    }
     QTreeWidget::mousePressEvent(event);
-    if (isUnitNode(item) && item->isSelected())
+    if (item->isSelected())
         choose(item);
 }
 

@@ -20,6 +20,8 @@ public:
     // editor stays open with what is typed in it.
     void moveToRow(int row);
 
+    using QTableView::edit;
+
 Q_SIGNALS:
     void engineeringKeyPressed();
 

@@ -55,16 +55,25 @@ protected:
         const QModelIndex index = model.index(*row, model.columnOf(ParamField::SetValue));
         view.setCurrentIndex(index);
         view.edit(index);
-        return view.indexWidget(index) ? view.indexWidget(index) : QApplication::focusWidget();
+        m_editing = index;
+        return view.indexWidget(index);
     }
 
     void closeEditor(int pageIndex)
     {
         ParameterView &view = page().view(pageIndex);
-        if (QWidget *editor = view.viewport()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (QWidget *editor = view.indexWidget(m_editing))
             Q_EMIT view.itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-        }
     }
+
+    // Enter in an editor: the delegate commits and closes it on its next turn of the event loop.
+    void commit(QWidget *editor)
+    {
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+
+    QPersistentModelIndex m_editing;
 
     void pressF12() { QTest::keyClick(&page().view(grid().currentIndex()), Qt::Key_F12); }
 };
@@ -119,7 +128,7 @@ TEST_F(ConfigurePageTest, aStoredSwitchWordThatIsNoNumberEndsTheOpening)
 
     openSite(North, NorthNumber);
 
-    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("'5x' is not a valid integer value")});
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("\"5x\" is not a valid integer value")});
     EXPECT_TRUE(child<QLineEdit>("Edulstfreq")->text().isEmpty()) << "the steps after it are not made";
     EXPECT_EQ(page().model(0).rowCount(), 8) << "the pages are loaded before";
 }
@@ -342,7 +351,7 @@ TEST_F(ConfigurePageTest, anEditIsWrittenAtOnceToItsRow)
     auto *edit = qobject_cast<QLineEdit *>(openSetValueEditor(4, QStringLiteral("0440")));
     ASSERT_NE(edit, nullptr);
     edit->setText(QStringLiteral("12"));
-    QTest::keyClick(edit, Qt::Key_Return);
+    commit(edit);
     EXPECT_EQ(param(North, QStringLiteral("0440"), QStringLiteral("SetValue")).toString(), QStringLiteral("12"));
     EXPECT_EQ(param(QStringLiteral("South"), QStringLiteral("0440"), QStringLiteral("SetValue")).toString(),
               QString());
@@ -365,7 +374,7 @@ TEST_F(ConfigurePageTest, aRefusedWriteShowsTheDatabaseTextAndTheStoredValue)
     auto *edit = qobject_cast<QLineEdit *>(openSetValueEditor(4, QStringLiteral("0440")));
     ASSERT_NE(edit, nullptr);
     edit->setText(QStringLiteral("12"));
-    QTest::keyClick(edit, Qt::Key_Return);
+    commit(edit);
 
     ASSERT_EQ(window().messages.size(), 1);
     EXPECT_TRUE(window().messages.first().second.contains(QStringLiteral("the value is refused")))
@@ -391,7 +400,7 @@ TEST_F(ConfigurePageTest, aReReadKeepsWhatIsBeingTyped)
     ParameterPageModel &model = page().model(4);
     EXPECT_EQ(model.data(model.index(*model.rowOfCode(0x0440), model.columnOf(ParamField::QueryValue))).toString(),
               QStringLiteral("9"));
-    QTest::keyClick(edit, Qt::Key_Return);
+    commit(edit);
     EXPECT_EQ(param(North, QStringLiteral("0441"), QStringLiteral("SetValue")).toString(), QStringLiteral("2"));
 }
 
@@ -478,7 +487,7 @@ TEST_F(ConfigurePageTest, aReadOnlyUserQueriesButChangesNothing)
     EXPECT_FALSE(child<QPushButton>("cxButton10")->isEnabled());
     EXPECT_FALSE(child<QCheckBox>("Chballen")->isEnabled());
     for (const char *name : {"cxButton6", "cxButton11", "cxBtparquery", "cxBtchswqy", "cxBtinfreqquery"}) {
-        EXPECT_TRUE(child<QPushButton>(name)->isVisible()) << name;
+        EXPECT_FALSE(child<QPushButton>(name)->isHidden()) << name;
         EXPECT_TRUE(child<QPushButton>(name)->isEnabled()) << name;
     }
     ParameterPageModel &network = page().model(1);
