@@ -75,7 +75,7 @@ int runWindowed(const CommandLine &options, TerminationSignals &termination)
 bool stationNeedsWindow(const QStringList &arguments)
 {
     const CommandLineResult parsed = ParseCommandLine(arguments);
-    return parsed.options && !parsed.options->help && !parsed.options->headless;
+    return parsed.options && !parsed.options->help && !parsed.options->version && !parsed.options->headless;
 }
 
 bool displayAvailable()
@@ -101,6 +101,11 @@ int runStationProgram(const QStringList &arguments)
     if (options.help) {
         const QByteArray usage = CommandLineUsage().toUtf8();
         std::fwrite(usage.constData(), 1, static_cast<std::size_t>(usage.size()), stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s\n", ProgramVersionLine().toUtf8().constData());
         std::fflush(stdout);
         return 0;
     }
