@@ -6,7 +6,8 @@
 #   scripts/screenshots.sh [NAME ...]      only the named pictures (see --list)
 #   scripts/screenshots.sh --list
 #
-# Environment: BUILD_DIR (default: build-shots/ in the repository), OUT_DIR (default
+# Environment: BUILD_DIR (default: build-shots/ in the repository; an existing build folder is
+# used as configured), OUT_DIR (default
 # docs/screenshots/), JOBS for the build (default 2).
 set -euo pipefail
 
@@ -15,8 +16,11 @@ build="${BUILD_DIR:-$repo/build-shots}"
 out="${OUT_DIR:-$repo/docs/screenshots}"
 
 "$repo/scripts/install-deps.sh"
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRM_BUILD_TESTS=OFF \
-  -DRM_BUILD_BENCH=OFF >/dev/null
+# A build folder given in BUILD_DIR is used as it is configured.
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRM_BUILD_TESTS=OFF \
+    -DRM_BUILD_BENCH=OFF >/dev/null
+fi
 cmake --build "$build" -j"${JOBS:-2}" --target screenshots
 
 if [ "${1:-}" = "--list" ]; then
