@@ -78,14 +78,6 @@ QString shippedDatabasePath(const QString &executableDir)
                            QLatin1Char('/') + QString::fromLatin1(DatabaseFileName));
 }
 
-QString shippedHelpManualPath(const QString &executableDir)
-{
-    const QString beside = QDir(executableDir).filePath(QStringLiteral("help/index.html"));
-    if (QFileInfo(beside).isFile())
-        return beside;
-    return QDir::cleanPath(QDir(executableDir).filePath(QStringLiteral("../share/repeater-monitor/help/index.html")));
-}
-
 DataFolderInputs dataFolderInputs(const QString &dataDirOption)
 {
     DataFolderInputs inputs;

@@ -36,11 +36,6 @@ DataFolderInputs dataFolderInputs(const QString &dataDirOption);
 // exists, else ../share/repeater-monitor/DataB_Monitor.db (which may not exist either).
 QString shippedDatabasePath(const QString &executableDir);
 
-// The help manual for a program in `executableDir`: help/index.html beside it if that exists (a
-// build tree, a portable copy), else ../share/repeater-monitor/help/index.html (installed; it may
-// not exist either).
-QString shippedHelpManualPath(const QString &executableDir);
-
 struct DataFolder
 {
     QString root;         // absolute; empty when `error` is set

@@ -58,16 +58,6 @@ TEST_F(DataFolderTest, shippedDatabaseIsBesideTheProgramOrInTheInstalledShareFol
     EXPECT_EQ(shippedDatabasePath(path("bin")), path("bin/Data/DataB_Monitor.db"));
 }
 
-TEST_F(DataFolderTest, helpManualIsBesideTheProgramOrInTheInstalledShareFolder)
-{
-    EXPECT_EQ(shippedHelpManualPath(path("bin")), path("share/repeater-monitor/help/index.html"));
-    QDir().mkpath(path("bin/help"));
-    QFile manual(path("bin/help/index.html"));
-    ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
-    manual.close();
-    EXPECT_EQ(shippedHelpManualPath(path("bin")), path("bin/help/index.html"));
-}
-
 TEST_F(DataFolderTest, theRuleChoosesTheFirstFolderThatApplies)
 {
     struct Case
