@@ -522,6 +522,12 @@ QString TMainform::selectedNodeText() const
     return m_config->selectedNodeText();
 }
 
+void TMainform::setDeviceNumber(quint8 deviceNumber)
+{
+    m_selection.deviceNumber = deviceNumber;
+    m_config->deviceNumberChanged(deviceNumber);
+}
+
 // ---- ShellServices ---------------------------------------------------------------------------
 
 Database &TMainform::database()

@@ -144,7 +144,7 @@ public:
     QString siteEditorName() const override;
     QString siteEditorNumber() const override;
     QString selectedNodeText() const override;
-    void setDeviceNumber(quint8 deviceNumber) override { m_selection.deviceNumber = deviceNumber; }
+    void setDeviceNumber(quint8 deviceNumber) override;
     void setRemoteUnitCreation(bool on) override { m_selection.remoteUnitCreation = on; }
     void setOpCount(const std::array<quint8, 4> &counts) override { m_selection.site.OpCount = counts; }
 
