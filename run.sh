@@ -9,19 +9,10 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
 
-if [ "${1:-}" = "--demo" ]; then
-  # A station with simulated units (scripts/demo.sh).
-  shift
-  if [ ! -x scripts/demo.sh ]; then
-    echo "run.sh: no demo in this checkout (scripts/demo.sh is missing)" >&2
-    exit 2
-  fi
-  exec scripts/demo.sh "$@"
-fi
-
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRM_BUILD_TESTS=OFF >/dev/null
 cmake --build build
+[ "${1:-}" = "--demo" ] && shift && exec scripts/demo.sh "$@"  # a dozen simulated sites
 
 windowed=1
 has_link=0
