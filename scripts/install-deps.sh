@@ -11,6 +11,7 @@ packages=(
   sqlite3 socat xvfb gammu unzip
   clang
   libclang-rt-14-dev
+  dpkg-dev lintian desktop-file-utils groff-base librsvg2-bin
 )
 
 missing=()

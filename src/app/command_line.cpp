@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "rm_version.h"
+
 namespace rm {
 
 namespace {
@@ -107,6 +109,8 @@ CommandLineResult ParseCommandLine(const QStringList &arguments)
         };
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             options.help = true;
+        } else if (arg == QLatin1String("--version")) {
+            options.version = true;
         } else if (arg == QLatin1String("--headless")) {
             options.headless = true;
         } else if (arg == QLatin1String("--data-dir") || arg.startsWith(QLatin1String("--data-dir="))) {
@@ -146,7 +150,7 @@ CommandLineResult ParseCommandLine(const QStringList &arguments)
             return result;
         }
     }
-    if (!options.help && options.headless && !options.link) {
+    if (!options.help && !options.version && options.headless && !options.link) {
         result.error = QStringLiteral("--headless needs --link");
         return result;
     }
@@ -158,6 +162,7 @@ QString CommandLineUsage()
 {
     return QStringLiteral(
         "Usage: repeater-monitor [--data-dir DIR] [--headless] [--link LINK]\n"
+        "       repeater-monitor --help | --version\n"
         "\n"
         "  --data-dir DIR  folder holding Data/DataB_Monitor.db and BackUp/\n"
         "                  (default: beside the program when it holds Data/, else\n"
@@ -174,8 +179,14 @@ QString CommandLineUsage()
         "                  output, message texts on standard error; needs --link;\n"
         "                  ends cleanly on SIGINT or SIGTERM\n"
         "  --help          show this text\n"
+        "  --version       show the program's version\n"
         "\n"
         "Exit status: 0 on a clean end, 2 for a bad option or a link that cannot be opened.\n");
+}
+
+QString ProgramVersionLine()
+{
+    return QStringLiteral("repeater-monitor %1").arg(QString::fromLatin1(ProgramVersion));
 }
 
 } // namespace rm

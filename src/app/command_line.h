@@ -1,6 +1,7 @@
 #pragma once
 // The station's command line:
 //   repeater-monitor [--data-dir DIR] [--headless] [--link LINK]
+//   repeater-monitor --help | --version
 // LINK: udp:PORT | tcp:PORT (Ethernet) | gprs:PORT (GPRS, always TCP)
 //     | serial:DEVICE[:BAUD[:PARITY]] | sms:DEVICE
 
@@ -33,6 +34,7 @@ struct CommandLine
 {
     bool headless = false;
     bool help = false;
+    bool version = false; // --version: print the program's name and version, then end
     QString dataDir; // empty: the default rule of the data folder
     std::optional<LinkChoice> link;
     int testTimerDivisor = 1; // 1: the station's own intervals
@@ -51,5 +53,8 @@ CommandLineResult ParseCommandLine(const QStringList &arguments);
 std::optional<LinkChoice> ParseLinkChoice(const QString &text, QString *error);
 
 QString CommandLineUsage();
+
+// "repeater-monitor VERSION", the answer to --version.
+QString ProgramVersionLine();
 
 } // namespace rm

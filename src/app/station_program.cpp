@@ -26,6 +26,11 @@ int runStationProgram(const QStringList &arguments)
         std::fflush(stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("%s\n", ProgramVersionLine().toUtf8().constData());
+        std::fflush(stdout);
+        return 0;
+    }
     if (!options.headless) {
         printStationError(stderr, QStringLiteral("the station's window is not available yet; "
                                                  "run it with --headless --link LINK (see --help)"));

@@ -83,6 +83,16 @@ TEST(CommandLine, acceptsEveryOptionInBothSpellings)
     EXPECT_EQ(result.options->link->port, 7000);
 }
 
+TEST(CommandLine, versionAsksForNothingElse)
+{
+    // The answer needs no link even beside --headless, as --help does.
+    const auto result = ParseCommandLine({QStringLiteral("--headless"), QStringLiteral("--version")});
+    ASSERT_TRUE(result.options) << result.error.toStdString();
+    EXPECT_TRUE(result.options->version);
+    EXPECT_TRUE(ProgramVersionLine().startsWith(QStringLiteral("repeater-monitor ")));
+    EXPECT_TRUE(CommandLineUsage().contains(QStringLiteral("--version")));
+}
+
 TEST(CommandLine, refusesUnknownOptionsAndMissingValues)
 {
     for (const QStringList &args :

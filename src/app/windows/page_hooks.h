@@ -79,6 +79,9 @@ public:
     virtual bool authenticationOn() const { return false; }
     virtual QStringList frequencyChannelList() const { return {}; }
     virtual QString selectedNodeText() const { return {}; }
+    // The "Select all", "Clear" and "Cancel" buttons of the parameter pages: the site editor
+    // shows them once a site is saved and hides them when the last site is deleted.
+    virtual void setParameterPageButtonsVisible(bool visible) { (void)visible; }
 };
 
 // Page 2: received reports; also the maintenance commands of the menus.

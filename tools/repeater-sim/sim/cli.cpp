@@ -2,6 +2,8 @@
 
 #include "sim/line_output.h"
 
+#include "rm_version.h"
+
 namespace rm::sim {
 
 namespace {
@@ -18,7 +20,7 @@ QString usage(const QString &program)
                "  flood   many units sending alarm reports; prints answers, losses and answer times\n"
                "  frame   decode or build a frame (frame decode HEX, frame build --site ...)\n"
                "\n"
-               "'%1 SUBCOMMAND --help' tells more.")
+               "'%1 SUBCOMMAND --help' tells more; '%1 --version' shows the version.")
         .arg(program);
 }
 
@@ -38,6 +40,10 @@ int runRepeaterSim(const QStringList &arguments)
         return runFloodCommand(rest);
     if (subcommand == QStringLiteral("frame"))
         return runFrameCommand(rest);
+    if (subcommand == QStringLiteral("--version")) {
+        printLine(program + QLatin1Char(' ') + QString::fromLatin1(ProgramVersion));
+        return 0;
+    }
     if (subcommand == QStringLiteral("--help") || subcommand == QStringLiteral("-h") || subcommand == QStringLiteral("help")) {
         printLine(usage(program));
         return 0;

@@ -1,0 +1,151 @@
+#include "records/database_recovery.h"
+
+#include "app/station_links.h"
+#include "app/windows/file_dialogs.h"
+#include "app/windows/shell_services.h"
+#include "engine/message_boxes.h"
+#include "links/client_table.h"
+#include "records/background_job.h"
+#include "records/backup_file_name.h"
+#include "records/maintenance.h"
+#include "store/data_folder.h"
+#include "store/database.h"
+#include "store/database_restore.h"
+#include "store/unit_statements.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace rm {
+
+namespace {
+
+// The modal wait while the worker copies and checks the backup: no buttons, closes itself when
+// the worker is done. Modal, so the operator starts nothing else meanwhile; its event loop
+// keeps the links served.
+class RecoveryWait : public QDialog {
+public:
+    RecoveryWait(const QString &backupPath, QWidget *parent)
+        : QDialog(parent)
+    {
+        setObjectName(QStringLiteral("recoveryWait"));
+        setWindowTitle(RecoveryCaption);
+        setModal(true);
+        setWindowFlag(Qt::WindowCloseButtonHint, false);
+        auto *label = new QLabel(QStringLiteral("Checking the backup %1 ...")
+                                     .arg(QDir::toNativeSeparators(QFileInfo(backupPath).fileName())),
+                                 this);
+        auto *bar = new QProgressBar(this);
+        bar->setRange(0, 0); // busy: the check cannot tell how far it is
+        bar->setMinimumWidth(300);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(label);
+        layout->addWidget(bar);
+    }
+
+    void allowClose() { m_closable = true; }
+
+protected:
+    void reject() override
+    {
+        // Escape does not leave the wait; the worker's end does.
+        if (m_closable)
+            QDialog::reject();
+    }
+
+private:
+    bool m_closable = false;
+};
+
+// Runs the worker step and waits for it behind the modal wait. The reason when the copy is
+// not fit to replace the database.
+std::optional<QString> prepareCopy(ShellServices &shell, const QString &backupPath, const QString &restorePath,
+                                   const QString &databasePath)
+{
+    auto result = std::make_shared<std::optional<QString>>();
+    RecoveryWait wait(backupPath, shell.mainWidget());
+    BackgroundJob job;
+    QObject::connect(&job, &BackgroundJob::finished, &wait, [&wait] {
+        wait.allowClose();
+        wait.accept();
+    });
+    job.start([=](BackgroundJob &) { *result = prepareRestoreCopy(backupPath, restorePath, databasePath); });
+    wait.exec();
+    return *result;
+}
+
+// Connection marks after the swap: the restored rows say what was true when the backup was made.
+std::optional<QString> markCurrentPeers(ShellServices &shell)
+{
+    Database &database = shell.database();
+    if (auto marked = markAllUnits(database, ConnectState::Disconnected); !marked)
+        return marked.error().text;
+    const ClientTable &peers = shell.links().network().clientTable();
+    for (int i = 0; i <= peers.ClientTop() && i < ClientTable::Entries; ++i) {
+        const ClientRecord &peer = peers.entry(i);
+        if (!peer.InUse)
+            continue;
+        if (auto marked = markUnitsAt(database, peer.PeerIP, ConnectState::Connected); !marked)
+            return marked.error().text;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> restoreDatabaseFrom(ShellServices &shell, const QString &backupPath)
+{
+    MessageBoxes &boxes = shell.messageBoxes();
+    const QString databasePath = QFileInfo(shell.database().path()).absoluteFilePath();
+    const QString restorePath = restoreCopyPath(databasePath);
+
+    if (const auto reason = prepareCopy(shell, backupPath, restorePath, databasePath)) {
+        boxes.showMessage(MessageKind::Error, RecoveryFailedPrefix + *reason);
+        return reason;
+    }
+
+    // From here to the reopening no event runs: the links' frames wait for the restored file.
+    PageHooks *pages[] = {&shell.sitesPage(), &shell.configPage(), &shell.recordsPage()};
+    for (PageHooks *page : pages)
+        page->closeDatabaseReaders();
+    const RestoreSwap swap = swapInRestoredCopy(shell.database(), restorePath,
+                                                dataFolderOfDatabase(databasePath).backupFolder(),
+                                                QDateTime::currentDateTime());
+    for (PageHooks *page : pages)
+        page->reopenDatabaseReaders();
+
+    if (swap.error) {
+        boxes.showMessage(MessageKind::Error, RecoveryFailedPrefix + *swap.error);
+        return swap.error;
+    }
+    if (const auto error = markCurrentPeers(shell))
+        boxes.showMessage(MessageKind::Error, *error);
+    boxes.showMessage(MessageKind::Information, RecoverySuccessText);
+    return std::nullopt;
+}
+
+void runDatabaseRecovery(ShellServices &shell)
+{
+    const QString backupFolder = dataFolderOfDatabase(shell.database().path()).backupFolder();
+    if (folderHoldsBackups(backupFolder)) {
+        const QString chosen =
+            shell.fileDialogs().openFileName(shell.mainWidget(), RecoveryCaption, backupFolder, backupFileFilter());
+        // An empty answer is the operator's cancel; a name of blanks only is refused.
+        if (!chosen.isEmpty()) {
+            if (chosen.trimmed().isEmpty())
+                shell.messageBoxes().showMessage(MessageKind::Warning, EmptyFileNameText);
+            else
+                (void)restoreDatabaseFrom(shell, chosen.trimmed());
+        }
+    }
+    shell.sitesPage().loadFirstSite();
+    shell.recordsPage().resetToFullList();
+}
+
+} // namespace rm
