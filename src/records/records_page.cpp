@@ -1,5 +1,6 @@
 #include "records/records_page.h"
 
+#include "records/maintenance.h"
 #include "records/records_page_widget.h"
 
 #include <QPointer>
@@ -48,6 +49,12 @@ public:
         if (m_widget)
             m_widget->resetToFullList();
     }
+
+    // The menu commands of the maintenance part of this library.
+    void backup() override { runDatabaseBackup(m_shell); }
+    void recovery() override { runDatabaseRecovery(m_shell); }
+    void help() override { openHelpManual(m_shell); }
+    void about() override { showAboutBox(m_shell); }
 
 private:
     ShellServices &m_shell;

@@ -10,11 +10,6 @@ CommEngine &FakeShell::engine()
     std::abort();
 }
 
-StationLinks &FakeShell::links()
-{
-    std::abort();
-}
-
 EngineWindow &FakeShell::engineWindow()
 {
     std::abort();

@@ -1,8 +1,9 @@
 #pragma once
 // The smallest ShellServices the records page needs: the database, recorded message boxes,
-// file dialogs answered from a script, the selection state. The engine, the links and the
-// engine window are not offered (the page never asks for them).
+// file dialogs answered from a script, the selection state, idle station links. The engine and
+// the engine window are not offered (the page never asks for them).
 
+#include "app/station_links.h"
 #include "app/windows/file_dialogs.h"
 #include "app/windows/selection_state.h"
 #include "app/windows/shell_services.h"
@@ -61,7 +62,7 @@ public:
 
     Database &database() override { return m_database; }
     CommEngine &engine() override;
-    StationLinks &links() override;
+    StationLinks &links() override { return stationLinks; }
     MessageBoxes &messageBoxes() override { return boxes; }
     FileDialogs &fileDialogs() override { return dialogs; }
     SelectionState &selection() override { return state; }
@@ -79,6 +80,7 @@ public:
         records = std::move(installed);
     }
 
+    StationLinks stationLinks;
     RecordingBoxes boxes;
     ScriptedFileDialogs dialogs;
     SelectionState state;
