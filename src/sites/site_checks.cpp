@@ -100,7 +100,8 @@ bool isSiteNumberText(const QString &text)
 
 std::optional<CheckFailure> checkSiteFields(const SiteFields &fields)
 {
-    if (!systemParserAcceptsIpv4(fields.ipAddress))
+    // Blanks around the address are the field's, not the address's.
+    if (!systemParserAcceptsIpv4(fields.ipAddress.trimmed()))
         return CheckFailure{MessageKind::Information, IpIncorrectText};
     if (!isDottedDecimalIpv4(fields.ipAddress.trimmed()))
         return CheckFailure{MessageKind::Information, IpIncorrectStrictText};

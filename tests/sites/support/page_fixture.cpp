@@ -26,6 +26,27 @@ public:
 
 } // namespace
 
+namespace {
+
+// The application object lives from the first test that needs it to the end of the test run,
+// and ends before the program's static objects (the Qt SQL globals among them) go.
+QApplication *guiApp = nullptr;
+
+class GuiAppEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        delete guiApp;
+        guiApp = nullptr;
+    }
+};
+
+[[maybe_unused]] ::testing::Environment *const guiAppEnvironment =
+    ::testing::AddGlobalTestEnvironment(new GuiAppEnvironment);
+
+} // namespace
+
 QApplication &ensureGuiApp()
 {
     if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -33,8 +54,8 @@ QApplication &ensureGuiApp()
     static int argc = 1;
     static char name[] = "rm-sites-test";
     static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    guiApp = new QApplication(argc, argv);
+    return *guiApp;
 }
 
 ::testing::AssertionResult copyShippedDatabase(const QString &target)
