@@ -97,6 +97,16 @@ std::optional<DbError> Database::attach()
             exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(FallbackCheckpointPages));
         !checkpoints)
         return fail(checkpoints.error());
+    // Indexes of the report list's queries (data/schema.sql), which a database made before
+    // them lacks: added once, when it is first opened.
+    for (const char *index : {"create index if not exists AutoReportLog_DevNum_ReportTime on "
+                              "AutoReportLog (DevNum, ReportTime)",
+                              "create index if not exists AutoReportLog_DevName_ReportTime on "
+                              "AutoReportLog (DevName, ReportTime)"}) {
+        if (const auto added = exec(QString::fromLatin1(index)); !added)
+            return fail(added.error());
+    }
+
     m_checkpointer = std::make_unique<WalCheckpointer>(m_path);
     return std::nullopt;
 }
