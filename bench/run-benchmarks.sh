@@ -4,7 +4,7 @@
 # or CI: they take minutes and want a quiet machine (the load average is printed with each).
 # `window` runs the station with its window on the offscreen platform (no display needed).
 #
-#   bench/run-benchmarks.sh [ingest|command|startup|window ...]
+#   bench/run-benchmarks.sh [ingest|command|startup|site_map|window ...]
 #
 # Environment: BUILD_DIR (default: build-bench/ in the repository), JOBS for the build
 # (default 2), FLOOD_SECONDS (length of each flood of the ingest benchmark, default 10).
@@ -16,7 +16,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$repo/build-bench}"
 benches=("$@")
 if [ ${#benches[@]} -eq 0 ]; then
-  benches=(ingest command startup)
+  benches=(ingest command startup site_map)
 fi
 
 "$repo/scripts/install-deps.sh"
