@@ -37,6 +37,16 @@ constexpr double PauseShareOfStep = 1.0;
 // of them, or a long deletion starves it.
 constexpr int DeletionPauseMinMs = 25;
 constexpr double DeletionPausePerTransaction = 2.0;
+// Each attempt waits up to the connection's busy time-out (5 s) for the lock.
+constexpr int BusyAttempts = 12;
+
+bool isBusy(const DbError &error)
+{
+    // SQLITE_BUSY (5) and SQLITE_LOCKED (6), with or without their extended codes.
+    const int code = error.nativeCode.toInt();
+    return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED
+           || error.text.contains(QLatin1StringView("database is locked"));
+}
 // A step that meets a lock (another connection checkpointing, say) waits this long in all
 // before the backup gives up.
 constexpr int BusyTimeoutMs = 5000;
@@ -255,16 +265,29 @@ DbResult<qint64> deleteReportsUpTo(const QString &databasePath, qint64 largestRe
         }
         clock.start();
         const qint64 high = std::min(largestReportId, low + rowsPerTransaction - 1);
-        Transaction transaction(database);
-        if (!transaction.isActive())
-            return *transaction.beginError();
-        auto removed = database.exec(QStringLiteral("delete from AutoReportLog where ReportId between ? and ?"),
-                                     {low, high});
+        // One transaction of the deletion; the error when it failed (nothing of it is kept).
+        auto deleteRange = [&]() -> DbResult<qint64> {
+            Transaction transaction(database);
+            if (!transaction.isActive())
+                return *transaction.beginError();
+            auto removed = database.exec(QStringLiteral("delete from AutoReportLog where ReportId between ? and ?"),
+                                         {low, high});
+            if (!removed)
+                return removed.error();
+            if (auto error = transaction.commit())
+                return *error;
+            return removed->rowsAffected;
+        };
+        auto removed = deleteRange();
+        // The station's writer comes first: while it keeps the database busy (a flood of reports)
+        // the deletion waits and tries again rather than failing the backup.
+        for (int attempt = 1; !removed && isBusy(removed.error()) && attempt < BusyAttempts; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(DeletionPauseMinMs));
+            removed = deleteRange();
+        }
         if (!removed)
             return removed.error();
-        if (auto error = transaction.commit())
-            return *error;
-        deleted += removed->rowsAffected;
+        deleted += *removed;
         if (progress)
             progress(high - from + 1, largestReportId - from + 1);
     }

@@ -15,7 +15,9 @@
 // Emptying the report log after a backup removes only the rows the copy holds (those up to its
 // largest ReportId), 250 per transaction with a pause after each (twice its time, at least
 // 25 ms): reports stored during the copy stay, and the station's writer, which waits for the lock
-// in growing sleeps, always finds it free again before it gives up.
+// in growing sleeps, always finds it free again before it gives up. When the station keeps the
+// database busy itself, a transaction of the deletion waits and is tried again (about a minute in
+// all) before the deletion fails.
 //
 // Thread: any thread (a worker); each call opens its own connections and closes them.
 
