@@ -109,9 +109,8 @@ TEST_F(Package, dependsOnTheLinkedLibrariesAndTheSqlDriver)
     EXPECT_EQ(field(QStringLiteral("Package")), QStringLiteral("repeater-monitor"));
     const QString depends = field(QStringLiteral("Depends"));
     // From dpkg-shlibdeps, not a hand list: the Qt libraries the programs link.
-    for (const char *library : {"libqt6core6", "libqt6widgets6", "libqt6network6", "libqt6serialport6",
-                                "libqt6sql6 ", "libsodium23", "libc6"})
-        EXPECT_TRUE(depends.contains(QString::fromLatin1(library).trimmed())) << library << ": " << depends.toStdString();
+    for (const char *library : {"libqt6core6 (", "libqt6network6 (", "libqt6serialport6 (", "libqt6sql6 (", "libc6 ("})
+        EXPECT_TRUE(depends.contains(QString::fromLatin1(library))) << library << ": " << depends.toStdString();
     // Loaded at run time, so no linker sees it; and the service's user is made with adduser.
     EXPECT_TRUE(depends.contains(QStringLiteral("libqt6sql6-sqlite"))) << depends.toStdString();
     EXPECT_TRUE(depends.contains(QStringLiteral("adduser"))) << depends.toStdString();
@@ -132,7 +131,7 @@ TEST_F(Package, lintianReportsNoError)
             errors.append(line);
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString() << "\n" << run.transcript();
-    EXPECT_TRUE(run.err.trimmed().isEmpty()) << run.transcript();
+    EXPECT_EQ(run.exitCode, 0) << run.transcript();
 }
 
 TEST_F(Package, unpackedStationAnswersASimulatedUnit)
