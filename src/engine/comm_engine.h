@@ -79,6 +79,9 @@ public:
     // window's caption, sets the remote-unit creation flag for the initialisation, and runs the
     // builder. When the builder sends nothing the pending kind (and that flag) return to what
     // they were, so no answer is awaited that will never come. True when a frame was sent.
+    // While a query, set or initialisation still awaits its answer the operator is asked first
+    // (Yes/No); No sends nothing and changes nothing, Yes abandons that wait (no time-out line,
+    // creation flag cleared) and sends. A connect-time query's wait is replaced silently.
     bool startCommand(Command command);
 
     // The nine builders. Each reads the window's selection and the stored rows, builds one frame
@@ -92,8 +95,9 @@ public:
     bool frequencyParametersQuery();
     bool frequencyParametersSet();
     bool initialiseRemoteUnit();
-    // Sent only on the network link with the UDP protocol; sets the pending kind to
-    // ConnectQuery and the device number to 0.
+    // Sent only on the network link with the UDP protocol, and never while a command of the
+    // operator awaits its answer; sets the pending kind to ConnectQuery and the device number
+    // to 0.
     bool connectTimeQuery();
 
     // ---- reception ---------------------------------------------------------------------------
@@ -161,6 +165,8 @@ private:
 
     // Builders' shared steps.
     bool refuseReadOnlyUser();
+    // Ends the answer wait of the operator's command without a time-out line.
+    void abandonAnswerWait();
     bool sendCommand(std::uint8_t commandCode, std::uint8_t deviceNumber, QByteArrayView objects);
     bool sendRawFrame(const QByteArray &raw);
     void showSetListFailure(int result);

@@ -30,6 +30,8 @@ const QString ReadOnlyRowText = QStringLiteral("The parameters include read-only
 const QString SetFailedText = QStringLiteral("Set failed!");
 const QString ReadOnlyUserText = QStringLiteral("A read-only user cannot change the device's parameters!");
 const QString ReadOnlyRole = QStringLiteral("Read-only user");
+const QString AbandonWaitText =
+    QStringLiteral("The previous command is still waiting for its answer.\rAbandon it and send this one?");
 
 constexpr std::uint16_t AuthenticationCode = 0x0A02;
 constexpr std::uint16_t UplinkSwitchCode = 0x0A16;
@@ -43,6 +45,28 @@ constexpr std::array<FrequencyBox, 4> FrequencyBoxes{FrequencyBox::UplinkStart, 
 bool awaitsQueryOrSet(PendingCommand kind)
 {
     return kind == PendingCommand::Query || kind == PendingCommand::Set;
+}
+
+// A command of the operator whose answer is awaited. Answers name no command, so a second
+// command would take over the first one's answer (a set's address update or the remote units
+// of an initialisation would be lost): it is sent only when the operator abandons the first.
+bool operatorCommandWaits(PendingCommand kind)
+{
+    return awaitsQueryOrSet(kind) || kind == PendingCommand::RemoteInit;
+}
+
+bool changesTheUnit(Command command)
+{
+    switch (command) {
+    case Command::ParameterSet:
+    case Command::AuthenticationSet:
+    case Command::ChannelSwitchSet:
+    case Command::FrequencySet:
+    case Command::InitialiseRemoteUnit:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -72,6 +96,15 @@ bool CommEngine::startCommand(Command command)
         break;
     }
 
+    // A read-only user is refused before being asked anything.
+    if (changesTheUnit(command) && refuseReadOnlyUser())
+        return false;
+    if (operatorCommandWaits(m_state.pending)) {
+        if (!m_window.askYesNo(AbandonWaitText))
+            return false;
+        abandonAnswerWait();
+    }
+
     const PendingCommand kindBefore = m_state.pending;
     const bool creationBefore = m_window.remoteUnitCreation();
     if (command == Command::InitialiseRemoteUnit)
@@ -99,6 +132,21 @@ bool CommEngine::startCommand(Command command)
             m_window.setRemoteUnitCreation(creationBefore);
     }
     return sent;
+}
+
+void CommEngine::abandonAnswerWait()
+{
+    // The box ran the event loop: the answer may have ended the wait meanwhile.
+    if (!operatorCommandWaits(m_state.pending))
+        return;
+    if (m_state.pending == PendingCommand::RemoteInit)
+        m_window.setRemoteUnitCreation(false);
+    m_answerTimer.stop();
+    m_state.AnswerPending = false;
+    m_state.AnswerTicks = 0;
+    m_state.pending = PendingCommand::None;
+    m_window.closeProgress();
+    m_window.setBusyCursor(false);
 }
 
 bool CommEngine::refuseReadOnlyUser()
@@ -289,6 +337,9 @@ bool CommEngine::connectTimeQuery()
 {
     m_state.autoResponse = false;
     if (m_state.CommStyle != CommNetwork || m_links.netProtocol() != NetProtocol::Udp)
+        return false;
+    // Its answer would end the wait of the operator's command.
+    if (operatorCommandWaits(m_state.pending))
         return false;
     m_state.pending = PendingCommand::ConnectQuery;
     m_window.setDeviceNumber(0);

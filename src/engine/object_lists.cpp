@@ -38,6 +38,17 @@ std::optional<std::uint16_t> rowCode(const Row &row)
     return static_cast<std::uint16_t>(HexTextToInt(text));
 }
 
+// Whether `value` is an item the list editor of `code` offers. The channel tables begin with a
+// heading row, which names no channel. Codes without a list accept any text.
+bool offeredByList(std::uint16_t code, const QString &value, const QStringList &frequencyChannels)
+{
+    const auto list = CodecListForCode(code);
+    if (!list)
+        return true;
+    const QStringList &items = EnumItems(*list, frequencyChannels);
+    return items.indexOf(value) >= (EnumListHasHeading(*list) ? 1 : 0);
+}
+
 // Whether a select with one bound value finds a row.
 DbResult<bool> heldElsewhere(Database &database, const QString &sql, const QString &value)
 {
@@ -140,6 +151,10 @@ SetList buildSetList(Database &database, const Rows &rows, const SetListInputs &
         if (value.isEmpty())
             return failed(SetListResult::NothingSelected);
 
+        // A text the list does not hold (a channel list rebuilt since it was chosen, a heading
+        // row) has no number: nothing made up is sent.
+        if (!offeredByList(code, value, inputs.frequencyChannels))
+            return failed(SetListResult::OutOfRange);
         if (const QString number = EnumTextToNumber(code, value, inputs.frequencyChannels);
             number != QLatin1String("-1"))
             value = number;

@@ -168,6 +168,12 @@ const QStringList &EnumItems(EnumList list, const QStringList &frequencyChannels
     return switchItems;
 }
 
+bool EnumListHasHeading(EnumList list)
+{
+    return list == EnumList::CB_Frequency || list == EnumList::CB_Gsmfre || list == EnumList::CB_Dcsfre
+           || list == EnumList::CB_Wcdmafre;
+}
+
 std::optional<EnumList> CodecListForCode(std::uint16_t code)
 {
     if (const auto entry = codeList(code))

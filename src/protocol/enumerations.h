@@ -39,6 +39,10 @@ const QStringList &EnumItems(EnumList list);
 // The items of `list`, with `frequencyChannels` standing for CB_Frequency.
 const QStringList &EnumItems(EnumList list, const QStringList &frequencyChannels);
 
+// The channel tables (CB_Frequency, CB_Gsmfre, CB_Dcsfre, CB_Wcdmafre) begin with a heading row
+// ("CH-NO ...") that names no channel: it cannot be chosen, and it carries no number.
+bool EnumListHasHeading(EnumList list);
+
 // The list whose number<->text mapping the value codec applies to an object code (encoding and
 // decoding), std::nullopt for a code without one. 0x0A10 is not here: its value is a frequency
 // derived from the channel position (FrequencyFromChannelItem).

@@ -2,6 +2,7 @@
 
 #include "app/windows/shell_services.h"
 #include "records/maintenance.h"
+#include "rm_version.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -94,7 +95,7 @@ void paintPicture(QPainter &painter, const QRect &area)
 
 QString aboutVersionText()
 {
-    return QStringLiteral("Version ") + QStringLiteral(RM_PROJECT_VERSION);
+    return QStringLiteral("Version ") + QLatin1StringView(ProgramVersion);
 }
 
 AboutBox::AboutBox(QWidget *parent)

@@ -1,11 +1,12 @@
 #include "sites/sites_page.h"
 
+#include "sites/site_map_page.h"
+
 namespace rm {
 
 std::unique_ptr<SitesPageHooks> createSitesPage(ShellServices &shell)
 {
-    (void)shell;
-    return std::make_unique<SitesPageHooks>();
+    return std::make_unique<SitesPage>(shell);
 }
 
 } // namespace rm

@@ -98,4 +98,37 @@ DbResult<int> setSelectFlags(Database &database, const QString &unitName, const 
                       {selected ? 1 : 0, boundText(unitName), boundText(paramClass)}));
 }
 
+DbResult<int> setAlarmEnables(Database &database, const QString &unitName, const QString &paramClass,
+                              bool enabled)
+{
+    return changed(
+        database.exec(QStringLiteral("update Tab_DevParam set AlarmEnable=? where DevName=? and ParamClass=?"),
+                      {enabled ? 1 : 0, boundText(unitName), boundText(paramClass)}));
+}
+
+DbResult<int> clearQueryValues(Database &database, const QString &unitName, const QString &paramClass)
+{
+    return changed(
+        database.exec(QStringLiteral("update Tab_DevParam set QueryValue='' where DevName=? and ParamClass=?"),
+                      {boundText(unitName), boundText(paramClass)}));
+}
+
+DbResult<int> setParamCell(Database &database, const ParamRowKey &row, ParamCell cell, const QVariant &value)
+{
+    // Column names from this fixed table only, never from outside input.
+    QString column;
+    switch (cell) {
+    case ParamCell::ParamName: column = QStringLiteral("ParamName"); break;
+    case ParamCell::QueryValue: column = QStringLiteral("QueryValue"); break;
+    case ParamCell::SetValue: column = QStringLiteral("SetValue"); break;
+    case ParamCell::SelectFlag: column = QStringLiteral("SelectFlag"); break;
+    case ParamCell::AlarmEnable: column = QStringLiteral("AlarmEnable"); break;
+    }
+    const bool flag = cell == ParamCell::SelectFlag || cell == ParamCell::AlarmEnable;
+    const QVariant bound = flag ? QVariant(value.toBool() ? 1 : 0) : boundText(value.toString());
+    return changed(database.exec(
+        QStringLiteral("update Tab_DevParam set %1=? where DevNum=? and SubDevNum=? and ParamCode=?").arg(column),
+        {bound, boundText(row.devNum), boundText(row.subDevNum), boundText(row.paramCode)}));
+}
+
 } // namespace rm

@@ -7,6 +7,7 @@
 #include "store/store_keys.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <cstdint>
 #include <optional>
@@ -40,5 +41,27 @@ DbResult<int> clearAlarmQueryValues(Database &database, const UnitKey &unit);
 // SelectFlag of all rows of one unit and class ("Select all" / "Cancel").
 DbResult<int> setSelectFlags(Database &database, const QString &unitName, const QString &paramClass,
                              bool selected);
+
+// AlarmEnable of all rows of one unit and class ("All enable").
+DbResult<int> setAlarmEnables(Database &database, const QString &unitName, const QString &paramClass,
+                              bool enabled);
+
+// Empties QueryValue of all rows of one unit and class ("Clear").
+DbResult<int> clearQueryValues(Database &database, const QString &unitName, const QString &paramClass);
+
+// One parameter row by its key texts as stored (the parameter pages edit rows they have read).
+struct ParamRowKey
+{
+    QString devNum;
+    QString subDevNum;
+    QString paramCode;
+};
+
+// The columns of a parameter row that the parameter pages edit in place.
+enum class ParamCell { ParamName, QueryValue, SetValue, SelectFlag, AlarmEnable };
+
+// Writes one cell of one row: text columns as text, the two yes/no columns as 1 or 0. Rows
+// changed: 0 when the row is gone.
+DbResult<int> setParamCell(Database &database, const ParamRowKey &row, ParamCell cell, const QVariant &value);
 
 } // namespace rm

@@ -199,6 +199,30 @@ const std::vector<SetFailureCase> &setFailureCases()
              t.select(QStringLiteral("0130"), QStringLiteral("192.168.1"));
          },
          MessageKind::Error, QStringLiteral("IP Address Error!")},
+        {"channelOfAListRebuiltSince",
+         [](CommandBuildersTest &t) {
+             t.onPage(5, QStringLiteral("Frequency"));
+             t.select(QStringLiteral("0410"), QStringLiteral("CH007  886.4000  931.4000"));
+         },
+         MessageKind::Error, QStringLiteral("Value is out of range!")},
+        {"headingOfTheChannelList",
+         [](CommandBuildersTest &t) {
+             t.onPage(5, QStringLiteral("Frequency"));
+             t.select(QStringLiteral("0410"), QStringLiteral("CH-NO   Uplink     Downlink"));
+         },
+         MessageKind::Error, QStringLiteral("Value is out of range!")},
+        {"headingOfAFixedChannelTable",
+         [](CommandBuildersTest &t) {
+             t.onPage(5, QStringLiteral("Frequency"));
+             t.select(QStringLiteral("0430"), QStringLiteral("CH-NO   Uplink    Downlink"));
+         },
+         MessageKind::Error, QStringLiteral("Value is out of range!")},
+        {"switchTextOutsideItsList",
+         [](CommandBuildersTest &t) {
+             t.onPage(4, QStringLiteral("Thresholds"));
+             t.select(QStringLiteral("0401"), QStringLiteral("on"));
+         },
+         MessageKind::Error, QStringLiteral("Value is out of range!")},
         {"frequencyThatIsNoChannel",
          [](CommandBuildersTest &t) {
              t.onPage(5, QStringLiteral("Frequency"));

@@ -79,6 +79,10 @@ public:
     virtual bool authenticationOn() const { return false; }
     virtual QStringList frequencyChannelList() const { return {}; }
     virtual QString selectedNodeText() const { return {}; }
+    // The engine set the device number (EngineWindow::setDeviceNumber: initialisation, connect-time
+    // query); the main window has stored it in selection().deviceNumber and then calls this, so
+    // the page shows the unit commands now go to.
+    virtual void deviceNumberChanged(quint8 deviceNumber) { (void)deviceNumber; }
     // The "Select all", "Clear" and "Cancel" buttons of the parameter pages: the site editor
     // shows them once a site is saved and hides them when the last site is deleted.
     virtual void setParameterPageButtonsVisible(bool visible) { (void)visible; }

@@ -40,6 +40,8 @@ bool RecordingWindow::askYesNo(const QString &text)
 {
     questions << text;
     events << QStringLiteral("question");
+    if (duringMessage)
+        duringMessage();
     return answerYes;
 }
 

@@ -25,7 +25,8 @@ public:
     QList<std::pair<int, QString>> glyphs;
     QList<std::pair<MessageKind, QString>> messages;
     bool answerYes = true;
-    // Runs inside every message box, as events run inside a modal box of the real window.
+    // Runs inside every message box (questions too), as events run inside a modal box of the
+    // real window.
     std::function<void()> duringMessage;
     QStringList questions;
 

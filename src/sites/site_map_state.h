@@ -1,0 +1,98 @@
+#pragma once
+// What the site map shows, read from the store in one statement per refresh: for every cell of
+// the 10 x 20 grid the site stored there (number, name, connection text and alarm flag). Painting
+// reads this snapshot, never the database, so a paint costs no statement and the whole map is
+// rebuilt from one read.
+//
+// No widgets here: the map widget, the page and the benchmark share it.
+// Thread: the thread that owns the Database.
+
+#include "store/db_result.h"
+
+#include <QColor>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace rm {
+
+class Database;
+
+inline constexpr int SiteMapColumns = 10;
+inline constexpr int SiteMapRows = 20;
+
+// Colours of the map (RGB).
+inline const QColor MapBackgroundColour(246, 246, 246);
+inline const QColor SelectedCellColour(189, 213, 238);
+inline const QColor AlarmDotColour(255, 0, 0);
+inline const QColor NormalDotColour(0, 166, 0);
+
+// One occupied cell.
+struct SiteMapCell
+{
+    QString devNum;        // as stored
+    QString devName;
+    QString connectStatus; // ConnectStatus of the site's main unit, as stored
+    bool alarm = false;    // the site's alarm flag (siteAlarmFlag)
+};
+
+// The grid's cells, row-major; an empty optional is an empty cell.
+struct SiteMapSnapshot
+{
+    std::array<std::optional<SiteMapCell>, SiteMapColumns * SiteMapRows> cells;
+    int siteCount = 0;      // sites placed in the grid
+    int leftOff = 0;        // main rows without a usable cell (none, outside, or taken)
+
+    const std::optional<SiteMapCell> &at(int column, int row) const
+    {
+        return cells[static_cast<std::size_t>(row * SiteMapColumns + column)];
+    }
+    static bool inside(int column, int row)
+    {
+        return column >= 0 && column < SiteMapColumns && row >= 0 && row < SiteMapRows;
+    }
+};
+
+// Reads the map: one statement over Tab_DevInfo. A main unit row (SubDevNum "00") whose Col/Row
+// is missing or outside the grid, or whose cell an earlier site took, is left off and counted.
+DbResult<SiteMapSnapshot> readSiteMap(Database &database);
+
+// The text a cell of the grid holds: five spaces and the site number; empty for an empty cell.
+QString siteCellText(const QString &devNum);
+
+// A site's alarm flag: its main unit is in alarm, or one of its remote units k = 1..OpCount[p]
+// on optical port p = 1..4 is (the site's own counts). `unitAlarm(subDevNum)` says whether the
+// unit with that device number text of the site has AlarmStatus exactly "Alarm".
+template <typename UnitAlarm>
+bool siteAlarmFlag(const std::array<int, 4> &opCount, UnitAlarm unitAlarm);
+
+// The status dot's fill for a site: red in alarm, green otherwise; on the network link grey
+// (`disconnectedColour`, the button shadow colour) for "Disconnected", and no fill (only the
+// outline) for any other text than "Connected". `networkLink`: CommStyle is the network link.
+std::optional<QColor> statusDotColour(bool networkLink, const QString &connectStatus, bool alarm,
+                                      const QColor &disconnectedColour);
+
+// ---- implementation of the template --------------------------------------------------------------
+
+QString opticalSubDevNum(int port, int index);
+
+template <typename UnitAlarm>
+bool siteAlarmFlag(const std::array<int, 4> &opCount, UnitAlarm unitAlarm)
+{
+    if (unitAlarm(QStringLiteral("00")))
+        return true;
+    for (int port = 1; port <= 4; ++port) {
+        // At most 15 units per port: 16p + k stays inside port p.
+        const int count = std::min(opCount[static_cast<std::size_t>(port - 1)], 15);
+        for (int k = 1; k <= count; ++k) {
+            if (unitAlarm(opticalSubDevNum(port, k)))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace rm

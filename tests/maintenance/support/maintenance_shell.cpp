@@ -1,0 +1,167 @@
+#include "maintenance_shell.h"
+
+#include "store/data_folder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace rm::test {
+
+QApplication &ensureGuiApp()
+{
+    if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return *existing;
+    static int argc = 1;
+    static char name[] = "rm-test";
+    static char *argv[] = {name, nullptr};
+    // Never destroyed: at exit the Qt SQL globals may already be gone, and the application's
+    // clean-up would reach into them.
+    static auto *app = new QApplication(argc, argv);
+    return *app;
+}
+
+QString builtDatabasePath()
+{
+    return QStringLiteral(RM_BIN_DIR "/Data/DataB_Monitor.db");
+}
+
+void RecordingBoxes::showMessage(MessageKind kind, const QString &text)
+{
+    shown.append({kind, text});
+    if (during)
+        during();
+}
+
+bool RecordingBoxes::askYesNo(const QString &text)
+{
+    shown.append({MessageKind::Information, text});
+    return true;
+}
+
+QStringList RecordingBoxes::texts() const
+{
+    QStringList list;
+    for (const auto &message : shown)
+        list << message.second;
+    return list;
+}
+
+QString ScriptedFileDialogs::openFileName(QWidget *, const QString &caption, const QString &folder,
+                                          const QString &filter)
+{
+    return next(caption, folder, filter);
+}
+
+QString ScriptedFileDialogs::saveFileName(QWidget *, const QString &caption, const QString &folder,
+                                          const QString &filters, QString *selectedFilter)
+{
+    if (selectedFilter)
+        *selectedFilter = filters.section(QStringLiteral(";;"), 0, 0);
+    return next(caption, folder, filters);
+}
+
+QString ScriptedFileDialogs::next(const QString &caption, const QString &folder, const QString &filter)
+{
+    calls.append({caption, folder, filter});
+    return answers.isEmpty() ? QString() : answers.takeFirst();
+}
+
+void RecordingSitesPage::reopenDatabaseReaders()
+{
+    m_journal.entries << QStringLiteral("sites:reopen");
+    if (onReopen)
+        onReopen();
+}
+
+MaintenanceShell::MaintenanceShell()
+{
+    ensureGuiApp();
+    if (!m_dir.isValid()) {
+        ADD_FAILURE() << "no temporary folder";
+        return;
+    }
+    QDir().mkpath(backupFolder());
+    QDir().mkpath(QFileInfo(databasePath()).absolutePath());
+    if (!QFile::copy(builtDatabasePath(), databasePath())) {
+        ADD_FAILURE() << "cannot copy " << builtDatabasePath().toStdString() << ": build rm_database first";
+        return;
+    }
+    QFile::setPermissions(databasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    auto opened = Database::open(databasePath());
+    if (!opened) {
+        ADD_FAILURE() << opened.error().text.toStdString();
+        return;
+    }
+    m_database = std::move(opened).value();
+}
+
+MaintenanceShell::~MaintenanceShell() = default;
+
+QString MaintenanceShell::databasePath() const
+{
+    return dataFolderOfDatabase(QDir(m_dir.path()).filePath(QStringLiteral("Data/DataB_Monitor.db"))).databasePath();
+}
+
+QString MaintenanceShell::backupFolder() const
+{
+    return dataFolderOfDatabase(databasePath()).backupFolder();
+}
+
+QString MaintenanceShell::configPath() const
+{
+    return dataFolderOfDatabase(databasePath()).configPath();
+}
+
+CommEngine &MaintenanceShell::engine()
+{
+    ADD_FAILURE() << "the maintenance commands reached the engine";
+    std::abort();
+}
+
+EngineWindow &MaintenanceShell::engineWindow()
+{
+    ADD_FAILURE() << "the maintenance commands reached the engine window";
+    std::abort();
+}
+
+QVariant readFrom(const QString &path, const QString &sql)
+{
+    const QString name = QStringLiteral("read-") + QString::number(quintptr(&path)) + QString::number(qHash(sql));
+    QVariant value;
+    {
+        QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        connection.setDatabaseName(path);
+        connection.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (connection.open()) {
+            QSqlQuery query(connection);
+            if (query.exec(sql) && query.next())
+                value = query.value(0);
+            else
+                ADD_FAILURE() << sql.toStdString() << ": " << query.lastError().text().toStdString();
+        } else {
+            ADD_FAILURE() << "cannot open " << path.toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return value;
+}
+
+} // namespace rm::test
+
+#if defined(__SANITIZE_ADDRESS__)
+// The font library keeps a cache for the life of the process that the leak check sees as lost;
+// it is not ours.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif

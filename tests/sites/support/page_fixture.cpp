@@ -1,0 +1,177 @@
+#include "page_fixture.h"
+
+#include "app/windows/file_dialogs.h"
+#include "sites/site_map_grid.h"
+#include "store/unit_creation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
+
+namespace rm::test {
+
+namespace {
+
+class NoFileDialogs : public FileDialogs
+{
+public:
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, QString *) override
+    {
+        return {};
+    }
+};
+
+} // namespace
+
+namespace {
+
+// The application object lives from the first test that needs it to the end of the test run,
+// and ends before the program's static objects (the Qt SQL globals among them) go.
+QApplication *guiApp = nullptr;
+
+class GuiAppEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        delete guiApp;
+        guiApp = nullptr;
+    }
+};
+
+[[maybe_unused]] ::testing::Environment *const guiAppEnvironment =
+    ::testing::AddGlobalTestEnvironment(new GuiAppEnvironment);
+
+} // namespace
+
+QApplication &ensureGuiApp()
+{
+    if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return *existing;
+    static int argc = 1;
+    static char name[] = "rm-sites-test";
+    static char *argv[] = {name, nullptr};
+    guiApp = new QApplication(argc, argv);
+    return *guiApp;
+}
+
+::testing::AssertionResult copyShippedDatabase(const QString &target)
+{
+    const QString source = QStringLiteral(RM_BIN_DIR "/Data/DataB_Monitor.db");
+    if (!QFileInfo::exists(source))
+        return ::testing::AssertionFailure() << source.toStdString() << " is missing: build rm_database first";
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::remove(target);
+    if (!QFile::copy(source, target))
+        return ::testing::AssertionFailure() << "cannot copy " << source.toStdString();
+    QFile(target).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return ::testing::AssertionSuccess();
+}
+
+FileDialogs &TestShell::fileDialogs()
+{
+    static NoFileDialogs dialogs;
+    return dialogs;
+}
+
+UnitRecord siteRecord(const QString &name, const QString &number, int column, int row, const QString &ip)
+{
+    UnitRecord site;
+    site.devName = name;
+    site.devNum = number;
+    site.devType = QStringLiteral("Band selective repeater");
+    site.ipAddress = ip;
+    site.ipPort = QStringLiteral("5000");
+    site.col = column;
+    site.row = row;
+    return site;
+}
+
+void SitePageTest::SetUp()
+{
+    ensureGuiApp();
+    ASSERT_TRUE(m_dir.isValid());
+    const QString path = m_dir.filePath(QStringLiteral("Data/DataB_Monitor.db"));
+    ASSERT_TRUE(copyShippedDatabase(path));
+    auto opened = Database::open(path);
+    ASSERT_TRUE(opened.ok()) << opened.error().text.toStdString();
+    m_database = std::move(opened).value();
+    m_links = std::make_unique<StationLinks>();
+    EngineSettings settings;
+    m_engine = std::make_unique<CommEngine>(*m_database, *m_links, m_window, settings);
+    m_links->attach(*m_engine, m_window);
+    m_shell = std::make_unique<TestShell>(*m_database, *m_engine, *m_links, m_window);
+    m_page = std::make_unique<SitesPage>(*m_shell);
+    m_shell->sites = m_page.get();
+    m_page->pageWidget()->resize(1400, 950);
+    m_page->pageWidget()->show();
+    logOnAs(QStringLiteral("Administrator"));
+}
+
+void SitePageTest::TearDown()
+{
+    m_page.reset();
+    m_shell.reset();
+    if (m_links)
+        m_links->closeAll();
+    m_engine.reset();
+    m_links.reset();
+    m_database.reset();
+}
+
+void SitePageTest::addSite(const UnitRecord &site)
+{
+    auto made = createSite(*m_database, site);
+    ASSERT_TRUE(made.ok()) << made.error().text.toStdString();
+    m_page->refreshGridNow();
+}
+
+QVariant SitePageTest::scalar(const QString &sql, const QVariantList &bindings)
+{
+    auto rows = m_database->exec(sql, bindings);
+    if (!rows || rows->isEmpty())
+        return {};
+    return rows->at(0).value(0);
+}
+
+int SitePageTest::count(const QString &sql, const QVariantList &bindings)
+{
+    return scalar(sql, bindings).toInt();
+}
+
+void SitePageTest::clickCell(int column, int row, Qt::MouseButton button)
+{
+    SiteMapGrid *grid = m_page->grid();
+    QTableWidgetItem *item = grid->item(row, column);
+    grid->scrollToItem(item);
+    const QRect rect = grid->visualItemRect(item);
+    QTest::mousePress(grid->viewport(), button, Qt::NoModifier, rect.center());
+    QTest::mouseRelease(grid->viewport(), button, Qt::NoModifier, rect.center());
+}
+
+void SitePageTest::click(const char *buttonName)
+{
+    auto *button = child<QPushButton>(buttonName);
+    ASSERT_NE(button, nullptr) << buttonName;
+    ASSERT_TRUE(button->isEnabled()) << buttonName << " is disabled";
+    button->click();
+}
+
+void SitePageTest::logOnAs(const QString &role)
+{
+    m_shell->selectionState.CurrentUser.PopeName = role;
+    m_page->applyRoleLimits(role);
+}
+
+QStringList SitePageTest::messageTexts() const
+{
+    QStringList texts;
+    for (const auto &message : m_window.messages)
+        texts.append(message.second);
+    return texts;
+}
+
+} // namespace rm::test

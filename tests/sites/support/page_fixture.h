@@ -1,0 +1,138 @@
+#pragma once
+// Site page tests: the real page (createSitesPage) on a copy of the shipped database, with the
+// real engine and links, under a small shell that records what the page asks of the main
+// window and of the other pages. Widgets run under QT_QPA_PLATFORM=offscreen.
+
+#include "engine/support/recording_window.h"
+
+#include "app/station_links.h"
+#include "app/windows/selection_state.h"
+#include "app/windows/shell_services.h"
+#include "engine/comm_engine.h"
+#include "sites/site_map_page.h"
+#include "store/database.h"
+#include "store/unit_statements.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace rm::test {
+
+QApplication &ensureGuiApp();
+
+// Copies the database the build made to `target`.
+::testing::AssertionResult copyShippedDatabase(const QString &target);
+
+class RecordingConfigPage : public ConfigPageHooks
+{
+public:
+    int openings = 0;
+    QList<bool> buttonsVisible; // setParameterPageButtonsVisible calls
+    void openSite() override { ++openings; }
+    void setParameterPageButtonsVisible(bool visible) override { buttonsVisible.append(visible); }
+};
+
+class RecordingRecordsPage : public RecordsPageHooks
+{
+public:
+    int fullListResets = 0;
+    void resetToFullList() override { ++fullListResets; }
+};
+
+class TestShell : public ShellServices
+{
+public:
+    TestShell(Database &database, CommEngine &engine, StationLinks &links, RecordingWindow &window)
+        : m_database(database), m_engine(engine), m_links(links), m_window(window)
+    {
+    }
+
+    SelectionState selectionState;
+    RecordingConfigPage config;
+    RecordingRecordsPage records;
+    SitesPageHooks *sites = nullptr;
+    QList<int> pagesShown;
+    int page = 0;
+
+    Database &database() override { return m_database; }
+    CommEngine &engine() override { return m_engine; }
+    StationLinks &links() override { return m_links; }
+    MessageBoxes &messageBoxes() override { return m_window; }
+    FileDialogs &fileDialogs() override;
+    SelectionState &selection() override { return selectionState; }
+    EngineWindow &engineWindow() override { return m_window; }
+    QWidget *mainWidget() override { return nullptr; }
+    void showPage(int index) override
+    {
+        pagesShown.append(index);
+        page = index;
+    }
+    int currentPage() const override { return page; }
+    SitesPageHooks &sitesPage() override { return *sites; }
+    ConfigPageHooks &configPage() override { return config; }
+    RecordsPageHooks &recordsPage() override { return records; }
+    void installSitesPage(std::unique_ptr<SitesPageHooks>) override {}
+    void installConfigPage(std::unique_ptr<ConfigPageHooks>) override {}
+    void installRecordsPage(std::unique_ptr<RecordsPageHooks>) override {}
+
+private:
+    Database &m_database;
+    CommEngine &m_engine;
+    StationLinks &m_links;
+    RecordingWindow &m_window;
+};
+
+// A site as the tests store it.
+UnitRecord siteRecord(const QString &name, const QString &number, int column, int row,
+                      const QString &ip = QString());
+
+class SitePageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Database &db() { return *m_database; }
+    SitesPage &page() { return *m_page; }
+    TestShell &shell() { return *m_shell; }
+    RecordingWindow &window() { return m_window; }
+    CommEngine &engine() { return *m_engine; }
+    StationLinks &links() { return *m_links; }
+
+    // Stores a site through the store (not the page), then refreshes the map.
+    void addSite(const UnitRecord &site);
+    QVariant scalar(const QString &sql, const QVariantList &bindings = {});
+    int count(const QString &sql, const QVariantList &bindings = {});
+
+    template <typename T> T *child(const char *name)
+    {
+        return m_page->pageWidget()->findChild<T *>(QString::fromLatin1(name));
+    }
+    // Clicks the cell (left button) as the operator would.
+    void clickCell(int column, int row, Qt::MouseButton button = Qt::LeftButton);
+    void click(const char *buttonName);
+    void logOnAs(const QString &role);
+    // Texts of the message boxes shown so far.
+    QStringList messageTexts() const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Database> m_database;
+    RecordingWindow m_window;
+    std::unique_ptr<StationLinks> m_links;
+    std::unique_ptr<CommEngine> m_engine;
+    std::unique_ptr<TestShell> m_shell;
+    std::unique_ptr<SitesPage> m_page;
+};
+
+} // namespace rm::test
