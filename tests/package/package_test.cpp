@@ -100,8 +100,9 @@ TEST_F(Package, holdsTheProgramsDataEntryPagesAndService)
     // package must leave the database alone.
     for (const QString &path : paths)
         EXPECT_FALSE(path.startsWith(QStringLiteral("/var/"))) << path.toStdString();
-    if (QDir(QStringLiteral(RM_SOURCE_DIR "/docs/help")).exists(QStringLiteral("index.html")))
+    if (QDir(QStringLiteral(RM_SOURCE_DIR "/docs/help")).exists(QStringLiteral("index.html"))) {
         EXPECT_TRUE(paths.contains(QStringLiteral("/usr/share/repeater-monitor/help/index.html")));
+    }
 }
 
 TEST_F(Package, dependsOnTheLinkedLibrariesAndTheSqlDriver)
