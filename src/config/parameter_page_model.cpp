@@ -62,6 +62,7 @@ bool ParameterPageModel::load(const QString &unitName)
 {
     QVector<ParameterRow> rows;
     if (!unitName.isEmpty()) {
+        ++m_reads;
         auto stored = unitParams(m_database, unitName, m_page.paramClass);
         if (!stored) {
             m_boxes.showMessage(MessageKind::Error, stored.error().text);

@@ -55,6 +55,9 @@ public:
     // Reads the rows of the unit shown again.
     bool reload() { return load(m_unitName); }
 
+    // Reads of the rows so far (a refresh flood must not cost one read per report).
+    int reads() const { return m_reads; }
+
     // A "Read-only user" may only tick rows for a query.
     void setTicksOnly(bool ticksOnly);
 
@@ -87,6 +90,7 @@ private:
     QString m_unitName;
     QVector<ParameterRow> m_rows;
     bool m_ticksOnly = false;
+    int m_reads = 0;
 };
 
 } // namespace rm

@@ -56,9 +56,11 @@ void CommEngine::finishBatch()
     if (!batch)
         return;
     const FrameBatch::Outcome outcome = batch->commit();
+    if (outcome.stored)
+        storeRecovered();
     batch->runQueued(outcome.committed);
     if (outcome.error)
-        showError(outcome.error->text);
+        showStoreError(*outcome.error);
 }
 
 FrameBatch &CommEngine::openBatch()
@@ -137,18 +139,22 @@ void CommEngine::handleFrame(QByteArrayView chunk, std::uint8_t linkType, FrameB
     };
     const auto showErrorLater = [&] {
         if (databaseError)
-            later([this, text = databaseError->text] { showError(text); });
+            later([this, error = *databaseError] { showStoreError(error); });
     };
 
     // P4: network bookkeeping. The unit named in the frame is connected at the sender's address.
     if (linkType == CommNetwork) {
         if (auto marked = markUnitConnected(m_database, unit, m_state.LastPeerIP); !marked)
             databaseError = marked.error();
-        later([this, ip = m_state.LastPeerIP] {
-            m_window.setSiteEditorAddress(ip);
+        // The site editor shows the current site: only its own frames move the address there.
+        const bool currentSite =
+            unit.devNum.compare(m_window.currentSite().DevNum.trimmed(), Qt::CaseInsensitive) == 0;
+        later([this, ip = m_state.LastPeerIP, currentSite] {
+            if (currentSite)
+                m_window.setSiteEditorAddress(ip);
             m_window.refreshGrid();
         });
-        if (unit.devNum.compare(m_window.currentSite().DevNum.trimmed(), Qt::CaseInsensitive) == 0)
+        if (currentSite)
             m_state.CurDevIP = m_state.LastPeerIP;
 
         if (header->commandCode == CmdReport && reportKind(frame) == ImmediateAnswerKind) {

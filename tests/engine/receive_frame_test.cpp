@@ -67,6 +67,26 @@ TEST_F(ReceiveFrameTest, referenceAnswerIsLoggedRecordedAndEndsTheWait)
     EXPECT_FALSE(window.progressVisible);
 }
 
+// Every frame marks its own unit connected at the sender's address, but the site editor and
+// CurDevIP show the current site: another site's frame leaves them alone.
+TEST_F(ReceiveFrameTest, anotherSitesFrameLeavesTheCurrentAddressAlone)
+{
+    addSite(QStringLiteral("South1"), QStringLiteral("0000002B"), QStringLiteral("10.0.0.8"), QStringLiteral("5000"),
+            {}, false);
+    engine().setCurrentDeviceAddress(QStringLiteral("10.0.0.7"), QStringLiteral("5000"));
+    window.siteEditorAddresses.clear();
+    engine().onNetworkFrame(wireOf(unitFrame(CmdReport, 0x2B, 0, 1, 0, object(0x0141, QByteArray(1, '\x01')))),
+                            QStringLiteral("10.0.0.99"), 6000);
+    EXPECT_EQ(unitColumn(QStringLiteral("IPAddress"), QStringLiteral("0000002B"), QStringLiteral("00")),
+              QStringLiteral("10.0.0.99"));
+    EXPECT_TRUE(window.siteEditorAddresses.isEmpty());
+    EXPECT_EQ(engine().state().CurDevIP, QStringLiteral("10.0.0.7"));
+
+    engine().onNetworkFrame(ReferenceAnswer, QStringLiteral("10.0.0.42"), 6000);
+    EXPECT_EQ(window.siteEditorAddresses, QStringList{QStringLiteral("10.0.0.42")});
+    EXPECT_EQ(engine().state().CurDevIP, QStringLiteral("10.0.0.42"));
+}
+
 TEST_F(ReceiveFrameTest, crcMismatchLogsTheCandidateAndTheCrcError)
 {
     awaitAnswer();

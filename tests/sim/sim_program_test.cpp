@@ -116,6 +116,29 @@ TEST_F(SimProgram, UnitAnswersReportsFromStandardInputAndQuits)
     EXPECT_EQ(sim.finish(), 0);
 }
 
+// Units on one machine each send from an address of their own, as units in the field do.
+TEST_F(SimProgram, UnitSendsFromItsLocalAddress)
+{
+    UdpStation station;
+    SimProcess sim({QStringLiteral("unit"), QStringLiteral("--station"), QStringLiteral("127.0.0.1:%1").arg(station.port()),
+                    QStringLiteral("--udp"), QStringLiteral("--site"), QStringLiteral("0000001A"),
+                    QStringLiteral("--local-address"), QStringLiteral("127.0.0.10"), QStringLiteral("--resend-ms"),
+                    QStringLiteral("60000")});
+    const QString ready = sim.waitLine(QStringLiteral("ready "));
+    ASSERT_TRUE(ready.contains(QStringLiteral("local=127.0.0.10:"))) << sim.seen.join(QLatin1Char('\n')).toStdString();
+    sim.write("report 3\n");
+    QHostAddress from;
+    ASSERT_FALSE(station.receive(5000, &from).isEmpty());
+    EXPECT_EQ(from.toString(), QStringLiteral("127.0.0.10"));
+    sim.write("quit\n");
+    EXPECT_EQ(sim.finish(), 0);
+
+    SimProcess bad({QStringLiteral("unit"), QStringLiteral("--station"), QStringLiteral("127.0.0.1:9"),
+                    QStringLiteral("--site"), QStringLiteral("1A"), QStringLiteral("--local-address"),
+                    QStringLiteral("nowhere")});
+    EXPECT_EQ(bad.finish(), 2);
+}
+
 TEST_F(SimProgram, ModemPrintsItsDeviceFirstAndAnswersOnIt)
 {
     SimProcess sim({QStringLiteral("modem"), QStringLiteral("--unit"), QStringLiteral("12345678:00:13800000001")});

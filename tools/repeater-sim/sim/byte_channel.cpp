@@ -70,8 +70,9 @@ UdpChannel::UdpChannel(QHostAddress station, quint16 stationPort, quint16 localP
 
 void UdpChannel::open()
 {
-    const QHostAddress local = m_station.isLoopback() ? QHostAddress(QHostAddress::LocalHost)
-                                                      : QHostAddress(QHostAddress::AnyIPv4);
+    const QHostAddress local = !m_localAddress.isNull() ? m_localAddress
+                               : m_station.isLoopback() ? QHostAddress(QHostAddress::LocalHost)
+                                                        : QHostAddress(QHostAddress::AnyIPv4);
     if (!m_socket->bind(local, m_localPort)) {
         Q_EMIT failed(m_socket->errorString());
         return;
@@ -143,6 +144,10 @@ void TcpChannel::open()
 {
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->abort();
+    if (!m_localAddress.isNull() && !m_socket->bind(m_localAddress, 0)) {
+        Q_EMIT failed(m_socket->errorString());
+        return;
+    }
     m_socket->connectToHost(m_station, m_stationPort);
 }
 

@@ -73,6 +73,10 @@ public:
     QString describe() const override;
     bool isDatagram() const override { return true; }
     quint16 localPort() const;
+    // Sends from this address (a null address: the loopback address for a station on loopback,
+    // else any). Several units on one machine each get an address of their own, 127.0.0.10,
+    // 127.0.0.11, ..., as units in the field have. Call before open().
+    void setLocalAddress(const QHostAddress &address) { m_localAddress = address; }
 
 protected:
     void writeNow(const QByteArray &piece) override;
@@ -83,6 +87,7 @@ private:
     QHostAddress m_station;
     quint16 m_stationPort;
     quint16 m_localPort;
+    QHostAddress m_localAddress;
     QUdpSocket *m_socket;
 };
 
@@ -98,6 +103,8 @@ public:
     QString kind() const override { return QStringLiteral("tcp"); }
     QString describe() const override;
     bool isConnected() const;
+    // Connects from this address (a null address: the one the system picks). Call before open().
+    void setLocalAddress(const QHostAddress &address) { m_localAddress = address; }
 
 protected:
     void writeNow(const QByteArray &piece) override;
@@ -108,6 +115,7 @@ private:
     QHostAddress m_station;
     quint16 m_stationPort;
     int m_reconnectMs;
+    QHostAddress m_localAddress;
     QTcpSocket *m_socket;
     QTimer *m_reconnectTimer;
 };

@@ -69,6 +69,9 @@ int runUnitCommand(const QStringList &arguments)
                       QStringLiteral("DEVICE")});
     parser.addOption({QStringLiteral("local-port"), QStringLiteral("UDP port to send from (default: any)."),
                       QStringLiteral("PORT"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("local-address"),
+                      QStringLiteral("Address to send from (UDP) or connect from (TCP), e.g. 127.0.0.10."),
+                      QStringLiteral("ADDR")});
     parser.addOption({QStringLiteral("reconnect-ms"), QStringLiteral("TCP: wait before connecting again (default 1000)."),
                       QStringLiteral("MS"), QStringLiteral("1000")});
     parser.addOption({QStringLiteral("unit"), QStringLiteral("A unit (repeatable), e.g. 12345678:00:13800000001."),
@@ -178,6 +181,13 @@ int runUnitCommand(const QStringList &arguments)
     const auto reconnectMs = parseInt(parser.value(QStringLiteral("reconnect-ms")), 10, 3600000);
     if (!localPort || !reconnectMs)
         return usageError(program, QStringLiteral("bad --local-port or --reconnect-ms"));
+    QHostAddress localAddress;
+    if (parser.isSet(QStringLiteral("local-address"))) {
+        const auto parsed = parseIpv4(parser.value(QStringLiteral("local-address")));
+        if (!parsed || serial)
+            return usageError(program, QStringLiteral("bad --local-address (a dotted IPv4 address, network only)"));
+        localAddress = QHostAddress(*parsed);
+    }
 
     QEventLoop loop;
     int exitCode = 0;
@@ -191,10 +201,15 @@ int runUnitCommand(const QStringList &arguments)
             ByteChannel *channel = nullptr;
             if (serial)
                 channel = new SerialChannel(parser.value(QStringLiteral("serial")));
-            else if (tcp)
-                channel = new TcpChannel(station, stationPort, *reconnectMs);
-            else
-                channel = new UdpChannel(station, stationPort, static_cast<quint16>(*localPort));
+            else if (tcp) {
+                auto *tcpChannel = new TcpChannel(station, stationPort, *reconnectMs);
+                tcpChannel->setLocalAddress(localAddress);
+                channel = tcpChannel;
+            } else {
+                auto *udpChannel = new UdpChannel(station, stationPort, static_cast<quint16>(*localPort));
+                udpChannel->setLocalAddress(localAddress);
+                channel = udpChannel;
+            }
             channel->setPacing(pacing);
             endpoint = new UnitEndpoint(channel, &scope);
             endpoints.append(endpoint);

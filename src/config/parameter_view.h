@@ -1,0 +1,33 @@
+#pragma once
+// tvfilm21 .. tvfilm26: the view of one parameter page. No sorting, column moving or filtering;
+// row colours come from the model. F12 pressed in the view toggles the engineering mode.
+//
+// Thread: GUI thread only.
+
+#include <QTableView>
+
+namespace rm {
+
+class ParameterPageModel;
+
+class ParameterView : public QTableView {
+    Q_OBJECT
+public:
+    // Shows `model` (not owned) with the page's column captions, widths and hidden columns.
+    ParameterView(ParameterPageModel &model, QWidget *parent = nullptr);
+
+    // Makes `row` current and visible. While a cell is being edited only scrolls to it, so the
+    // editor stays open with what is typed in it.
+    void moveToRow(int row);
+
+    using QTableView::edit;
+
+Q_SIGNALS:
+    void engineeringKeyPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+};
+
+} // namespace rm
