@@ -4,7 +4,7 @@
 # database under a flood of reports. Not part of CTest or CI: they take minutes and want a quiet
 # machine (the load average is printed with each).
 #
-#   bench/run-benchmarks.sh [ingest|command|startup|backup ...]
+#   bench/run-benchmarks.sh [ingest|command|startup|site_map|backup ...]
 #
 # Environment: BUILD_DIR (default: build-bench/ in the repository), JOBS for the build
 # (default 2), FLOOD_SECONDS (length of each flood of the ingest benchmark, default 10),
@@ -17,7 +17,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$repo/build-bench}"
 benches=("$@")
 if [ ${#benches[@]} -eq 0 ]; then
-  benches=(ingest command startup)
+  benches=(ingest command startup site_map backup)
 fi
 
 "$repo/scripts/install-deps.sh"
