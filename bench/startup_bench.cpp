@@ -8,7 +8,7 @@
 // Usage: startup_bench [--bench-dir DIR] [Google Benchmark flags]
 
 #include "bench_support.h"
-#include "startup_folder.h"
+#include "vacuum_into.h"
 
 #include <QTemporaryDir>
 
@@ -19,10 +19,6 @@
 namespace {
 
 using namespace rm::bench;
-
-constexpr int Sites = StartupFolder::Sites;
-constexpr int RemoteUnits = StartupFolder::RemoteUnits;
-constexpr int ReportRows = StartupFolder::ReportRows;
 
 QString g_benchDir;
 QString g_folder;
@@ -88,13 +84,13 @@ int main(int argc, char **argv)
     const QMap<QString, QString> options = initBenchmarks(argc, argv);
     QTemporaryDir temporary;
     g_benchDir = options.value(QStringLiteral("--bench-dir"), temporary.path());
-    g_folder = makeStartupFolder(g_benchDir).root;
+    g_folder = makeLargeFolder(g_benchDir);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const double ratio = g_vacuumMs > 0 ? g_startMs / g_vacuumMs : 0;
     std::printf("\nstart-up summary (load average %.2f at the end)\n", loadAverage());
-    std::printf("  database %.1f MB (%d sites x %d remote units, %d report rows)\n", g_fileMb, Sites, RemoteUnits,
-                ReportRows);
+    std::printf("  database %.1f MB (%d sites x %d remote units, %d report rows)\n", g_fileMb, LargeFolderSites,
+                LargeFolderRemoteUnits, LargeFolderReportRows);
     std::printf("  VACUUM INTO alone: median %.0f ms; station start until listening: median %.0f ms\n", g_vacuumMs,
                 g_startMs);
     std::printf("  start / VACUUM INTO = %.2f (limit <= 1.50: %s)\n", ratio, verdict(ratio > 0 && ratio <= 1.5));

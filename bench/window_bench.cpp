@@ -1,5 +1,5 @@
 // The station with its window (offscreen) on the large start-up data folder (3,400 units,
-// 1,000,000 report rows; startup_folder.h):
+// 1,000,000 report rows; makeLargeFolder in bench_support.h):
 //   - start: from the start of the process until the log-on shows over the initialised main
 //     window (the hidden option --test-print-ready prints "ready"), against VACUUM INTO of the
 //     same file; limit 1.5 times;
@@ -11,7 +11,7 @@
 // Usage: window_bench [--bench-dir DIR] [Google Benchmark flags]
 
 #include "bench_support.h"
-#include "startup_folder.h"
+#include "vacuum_into.h"
 
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -25,7 +25,12 @@ using namespace rm::bench;
 constexpr int FloodReports = 25000; // two log lines each
 
 QString g_benchDir;
-StartupFolder g_folder;
+QString g_folder;
+
+QString databasePath()
+{
+    return g_folder + QStringLiteral("/Data/DataB_Monitor.db");
+}
 double g_vacuumMs = 0;
 double g_startMs = 0;
 double g_peakMb = 0;
@@ -70,7 +75,7 @@ public:
         QElapsedTimer clock;
         clock.start();
         m_process.start(siblingProgram("repeater-monitor"),
-                        QStringList{QStringLiteral("--data-dir"), g_folder.root, QStringLiteral("--test-print-ready")} +
+                        QStringList{QStringLiteral("--data-dir"), g_folder, QStringLiteral("--test-print-ready")} +
                             extra);
         if (!waitUntil([this] { return m_ready || m_process.state() == QProcess::NotRunning; }, 600000) || !m_ready)
             die(QStringLiteral("the windowed station did not get ready:\n") + QString::fromUtf8(m_err));
@@ -101,7 +106,7 @@ void VacuumIntoAlone(benchmark::State &state)
 {
     std::vector<double> samples;
     for (auto _ : state) {
-        const double ms = vacuumIntoMs(g_folder.databasePath(), false);
+        const double ms = vacuumIntoMs(databasePath(), false);
         samples.push_back(ms);
         state.SetIterationTime(ms / 1000);
     }
@@ -173,7 +178,7 @@ int main(int argc, char **argv)
     const QMap<QString, QString> options = initBenchmarks(argc, argv);
     QTemporaryDir temporary;
     g_benchDir = options.value(QStringLiteral("--bench-dir"), temporary.path());
-    g_folder = makeStartupFolder(g_benchDir);
+    g_folder = makeLargeFolder(g_benchDir);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const double ratio = g_vacuumMs > 0 ? g_startMs / g_vacuumMs : 0;
