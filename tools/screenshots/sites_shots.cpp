@@ -6,6 +6,7 @@
 
 #include "../demo-sites/demo_sites.h"
 
+#include "app/windows/main_window.h"
 #include "app/windows/shell_services.h"
 #include "sites/site_map_grid.h"
 #include "store/database.h"
