@@ -114,6 +114,7 @@ QPixmap framed(QWidget *widget)
 int main(int argc, char *argv[])
 {
     QApplication &app = rm::test::ensureGuiApp();
+    // The application object is made with arguments of its own (gui_app.h): read ours here.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
