@@ -132,6 +132,8 @@ CommandLineResult ParseCommandLine(const QStringList &arguments)
                 result.error = error;
                 return result;
             }
+        } else if (arg == QLatin1String("--test-print-ready")) {
+            options.printReady = true;
         } else if (arg == QLatin1String("--test-timer-divisor") ||
                    arg.startsWith(QLatin1String("--test-timer-divisor="))) {
             const auto text = value(QStringLiteral("--test-timer-divisor"));

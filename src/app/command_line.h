@@ -38,6 +38,10 @@ struct CommandLine
     QString dataDir; // empty: the default rule of the data folder
     std::optional<LinkChoice> link;
     int testTimerDivisor = 1; // 1: the station's own intervals
+    // Test-only (--test-print-ready, not shown by --help): the windowed station prints "ready"
+    // on standard output when the login dialog shows over the initialised main window, so the
+    // start-up benchmark can time it.
+    bool printReady = false;
 };
 
 struct CommandLineResult

@@ -36,10 +36,16 @@ QString printableConsoleText(const QString &text)
 
 void writeConsoleLine(std::FILE *stream, const QString &line)
 {
-    QByteArray bytes = printableConsoleText(line).toUtf8();
-    bytes.append('\n');
+    QByteArray bytes;
+    appendConsoleLine(bytes, line);
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fflush(stream);
+}
+
+void appendConsoleLine(QByteArray &out, const QString &line)
+{
+    out.append(printableConsoleText(line).toUtf8());
+    out.append('\n');
 }
 
 } // namespace rm

@@ -17,5 +17,7 @@ QString printableConsoleText(const QString &text);
 // Writes `line` (made printable) and a line feed to `stream` in UTF-8 and flushes it, so that a
 // reader of the pipe sees each event when it happens.
 void writeConsoleLine(std::FILE *stream, const QString &line);
+// The same line appended to `out`, for a writer that gathers lines and writes them together.
+void appendConsoleLine(QByteArray &out, const QString &line);
 
 } // namespace rm

@@ -8,6 +8,12 @@
 //   standard error    every message box as "[warning] TEXT", "[error] TEXT" or
 //                     "[information] TEXT"; a question as "[question] TEXT -> No"
 //
+// The lines of standard output are gathered while an event is handled and written together, in
+// one write, once the event loop is back (a batch of reports is one event: its receive lines, its
+// answers' lines and its status texts leave in one write, after its commit). A message box line
+// writes what was gathered first, then itself at once. Without a Qt application every line is
+// written at once.
+//
 // A pane that is cleared (an empty text) prints nothing. Nobody is there to answer a question,
 // so every question is answered No, the safe answer of each of the station's questions.
 //
@@ -21,6 +27,9 @@
 
 #include "engine/engine_window.h"
 
+#include <QByteArray>
+#include <QObject>
+
 #include <cstdio>
 
 namespace rm {
@@ -29,6 +38,12 @@ class ConsoleWindow final : public EngineWindow
 {
 public:
     explicit ConsoleWindow(std::FILE *out = stdout, std::FILE *err = stderr);
+    ~ConsoleWindow() override;
+    ConsoleWindow(const ConsoleWindow &) = delete;
+    ConsoleWindow &operator=(const ConsoleWindow &) = delete;
+
+    // Writes the gathered lines of standard output now.
+    void flush();
 
     // ---- MessageBoxes ------------------------------------------------------------------------
     void showMessage(MessageKind kind, const QString &text) override;
@@ -83,11 +98,16 @@ public:
     void setOpCount(const std::array<quint8, 4> &counts) override { m_opCount = counts; }
 
 private:
+    void writeOut(const QString &line);
+
     std::FILE *m_out;
     std::FILE *m_err;
     quint8 m_deviceNumber = 0;
     bool m_remoteUnitCreation = false;
     std::array<quint8, 4> m_opCount{};
+    QByteArray m_gathered;      // lines of standard output not yet written
+    bool m_flushPosted = false; // a flush waits in the event loop
+    QObject m_flushContext;     // ends a posted flush with this window
 };
 
 } // namespace rm

@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/console_window.h"
+#include "app/station_core.h"
 
 #include <QString>
 
@@ -43,20 +44,18 @@ public:
     // the engine and the database. Safe to call more than once.
     void stop();
 
-    bool running() const { return m_engine != nullptr; }
+    bool running() const { return m_core.running(); }
     ConsoleWindow &window() { return m_window; }
-    CommEngine *engine() const { return m_engine.get(); }
-    StationLinks *links() const { return m_links.get(); }
-    Database *database() const { return m_database.get(); }
+    CommEngine *engine() const { return m_core.engine(); }
+    StationLinks *links() const { return m_core.links(); }
+    Database *database() const { return m_core.database(); }
 
 private:
     bool fail(const QString &reason);
 
     std::FILE *m_err;
     ConsoleWindow m_window;
-    std::unique_ptr<Database> m_database;
-    std::unique_ptr<StationLinks> m_links;
-    std::unique_ptr<CommEngine> m_engine;
+    StationCore m_core;
 };
 
 // "repeater-monitor: " + text on the error stream: the station's own diagnostics, as opposed to

@@ -138,6 +138,17 @@ void StationLinks::onSerialError(const QString &text)
 
 LinkApplyResult StationLinks::apply(const LinkChoice &choice)
 {
+    const LinkApplyResult connected = connectLink(choice);
+    if (!connected.ok || choice.kind == LinkKind::Serial || choice.kind == LinkKind::Sms)
+        return connected;
+    // The menu command once the dialog has closed.
+    if (!SwitchServer(m_serverEnabled))
+        return {false, m_serverError};
+    return {true, {}};
+}
+
+LinkApplyResult StationLinks::connectLink(const LinkChoice &choice)
+{
     Q_ASSERT(m_engine && m_boxes);
     switch (choice.kind) {
     case LinkKind::Udp:
@@ -149,6 +160,19 @@ LinkApplyResult StationLinks::apply(const LinkChoice &choice)
         return connectSerial(choice);
     }
     return {false, QStringLiteral("unknown link kind")};
+}
+
+void StationLinks::disconnectNetwork()
+{
+    m_serverEnabled = false;
+    SwitchServer(false);
+}
+
+void StationLinks::setNetworkChoice(bool gprs, NetProtocol protocol)
+{
+    m_gprs = gprs;
+    m_protocol = gprs ? NetProtocol::Tcp : protocol;
+    m_network.setGprsStyle(m_gprs);
 }
 
 LinkApplyResult StationLinks::connectNetwork(const LinkChoice &choice)
@@ -165,10 +189,6 @@ LinkApplyResult StationLinks::connectNetwork(const LinkChoice &choice)
     m_engine->setCommStyle(CommNetwork);
     m_serverEnabled = true;
     m_boxes->showMessage(MessageKind::Information, SetSuccessfullyText);
-
-    // The menu command once the dialog has closed.
-    if (!SwitchServer(m_serverEnabled))
-        return {false, m_serverError};
     return {true, {}};
 }
 
@@ -291,6 +311,13 @@ bool StationLinks::sendModemDeleteRead()
     return m_modem.sendModemDeleteRead();
 }
 
+NetProtocol StationLinks::netProtocol() const
+{
+    if (m_network.isOpen())
+        return m_network.protocol() == ServerProtocol::Tcp ? NetProtocol::Tcp : NetProtocol::Udp;
+    return m_protocol;
+}
+
 bool StationLinks::netConnected() const
 {
     return m_network.netConnected();
@@ -300,7 +327,7 @@ bool StationLinks::sendNetwork(QByteArrayView wire, const QString &ip, quint16 p
 {
     const bool sent = m_network.sendTo(wire, ip, port);
     // A datagram is handed to the network and counts as sent; only TCP knows whether a peer took it.
-    return m_protocol == NetProtocol::Udp ? true : sent;
+    return netProtocol() == NetProtocol::Udp ? true : sent;
 }
 
 QString StationLinks::lastUdpPeerIp() const

@@ -75,6 +75,18 @@ public:
     // Applies `choice` as described above. On failure nothing is left open and `error` says why.
     LinkApplyResult apply(const LinkChoice &choice);
 
+    // The configuration's "Connect" alone: the link of `choice` taken as described above, but
+    // the network server not started (the menu command starts it when the dialog has closed).
+    LinkApplyResult connectLink(const LinkChoice &choice);
+    // The configuration's "Disconnect": ServerEnabled cleared, the server stopped.
+    void disconnectNetwork();
+    // The network style and protocol chosen in the configuration, taken when the dialog closes
+    // (GPRS is always TCP). A running server keeps its protocol until it is started again, and
+    // so do the sends on it.
+    void setNetworkChoice(bool gprs, NetProtocol protocol);
+    // Why the last server start failed (empty after a start that succeeded).
+    const QString &serverError() const { return m_serverError; }
+
     // SwitchServer: with `on` set starts the network server on HostPort with the chosen
     // protocol (true when it listens) and sends the connect-time query when a site is current;
     // with `on` clear stops it. Both mark every site
@@ -98,7 +110,8 @@ public:
     bool smsAwaitingOk() const override;
     void setLastSmsPart(bool last) override;
     bool sendModemDeleteRead() override;
-    NetProtocol netProtocol() const override { return m_protocol; }
+    // The running server's protocol; the chosen one while no server runs.
+    NetProtocol netProtocol() const override;
     bool gprsStyle() const override { return m_gprs; }
     bool netConnected() const override;
     bool sendNetwork(QByteArrayView wire, const QString &ip, quint16 port) override;

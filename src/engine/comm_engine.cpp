@@ -13,6 +13,13 @@ namespace {
 
 const QString NoResponseText = QStringLiteral("No response received within the specified time, operation failed");
 const QString ConnectionLimitText = QStringLiteral("Maximum number of connections:100");
+// A disk that refuses the writes of the reports: the first failure is logged and shown; the
+// reports are not answered meanwhile, and the units repeat them.
+const QString StoreFailingTag = QStringLiteral(" Database cannot store reports, none is answered until it can: ");
+const QString StoreFailingText =
+    QStringLiteral("The database cannot store the reports of the units (%1). They are not answered "
+                   "until the disk accepts writes again; the units repeat them.");
+const QString StoreRecoveredTag = QStringLiteral(" Database stores reports again; failed writes meanwhile: ");
 
 // Waits nest when an event that runs inside one waits itself (a frame handled during the pause
 // between two short messages). Beyond this depth a wait returns at once.
@@ -132,7 +139,7 @@ void CommEngine::onNetworkFrame(const QByteArray &chunk, const QString &peerIp, 
     // the frame marks the unit it names.
     if (m_links.netProtocol() == NetProtocol::Udp) {
         if (auto marked = markUnitsAt(m_database, peerIp, ConnectState::Connected); !marked)
-            showError(marked.error().text);
+            showStoreError(marked.error());
         m_window.refreshGrid();
     }
     m_state.LastPeerIP = peerIp;
@@ -143,21 +150,21 @@ void CommEngine::onNetworkFrame(const QByteArray &chunk, const QString &peerIp, 
 void CommEngine::onPeerConnected(const QString &ip)
 {
     if (auto marked = markUnitsAt(m_database, ip, ConnectState::Connected); !marked)
-        showError(marked.error().text);
+        showStoreError(marked.error());
     m_window.refreshGrid();
 }
 
 void CommEngine::onPeerReleased(const QString &ip)
 {
     if (auto marked = markUnitsAt(m_database, ip, ConnectState::Disconnected); !marked)
-        showError(marked.error().text);
+        showStoreError(marked.error());
     m_window.refreshGrid();
 }
 
 void CommEngine::markAllSitesDisconnected()
 {
     if (auto marked = markAllUnits(m_database, ConnectState::Disconnected); !marked)
-        showError(marked.error().text);
+        showStoreError(marked.error());
     m_window.refreshGrid();
 }
 
@@ -234,6 +241,27 @@ void CommEngine::logStamped(const QString &tag, const QString &text)
 void CommEngine::showError(const QString &text)
 {
     m_window.showMessage(MessageKind::Error, text);
+}
+
+void CommEngine::showStoreError(const DbError &error)
+{
+    if (!isStorageFailure(error)) {
+        showError(error.text);
+        return;
+    }
+    // Counted before anything is shown: the box may run an event loop in which more reports fail.
+    if (m_storeFailures++ > 0)
+        return;
+    logStamped(StoreFailingTag, error.text);
+    showError(StoreFailingText.arg(error.text));
+}
+
+void CommEngine::storeRecovered()
+{
+    if (m_storeFailures == 0)
+        return;
+    const int failures = std::exchange(m_storeFailures, 0);
+    logStamped(StoreRecoveredTag, QString::number(failures));
 }
 
 } // namespace rm

@@ -36,6 +36,7 @@ namespace rm {
 
 class Database;
 class FrameBatch;
+struct DbError;
 struct SmsPart;
 
 // The commands of the parameter pages and the command panels.
@@ -200,6 +201,11 @@ private:
     QDateTime now() const;
     void logStamped(const QString &tag, const QString &text);
     void showError(const QString &text);
+    // A write of the receive path failed. A failing disk is shown once per episode (it fails
+    // every report until it recovers); any other error each time.
+    void showStoreError(const DbError &error);
+    // A commit succeeded: ends an episode of a failing disk, with one log line.
+    void storeRecovered();
 
     Database &m_database;
     LinkPort &m_links;
@@ -211,6 +217,7 @@ private:
     std::unique_ptr<FrameBatch> m_batch; // the frames being handled, until their commit
     int m_batchDepth = 0;                // open beginFrameBatch() calls
     bool m_connectionWarningShown = false;
+    int m_storeFailures = 0; // failed writes since the disk last accepted a commit
 };
 
 } // namespace rm

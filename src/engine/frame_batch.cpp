@@ -40,6 +40,8 @@ FrameBatch::Outcome FrameBatch::commit()
         if (auto error = m_transaction->commit()) {
             outcome.committed = false;
             outcome.error = std::move(error);
+        } else {
+            outcome.stored = true;
         }
     }
     m_transaction.reset();

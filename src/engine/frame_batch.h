@@ -42,6 +42,7 @@ public:
 
     struct Outcome {
         bool committed = true;
+        bool stored = false;          // a transaction of the batch was committed
         std::optional<DbError> error; // why the batch's writes were lost
     };
     // Commits the shared transaction (if one was opened). Ends the batch; the queued work is

@@ -56,9 +56,11 @@ void CommEngine::finishBatch()
     if (!batch)
         return;
     const FrameBatch::Outcome outcome = batch->commit();
+    if (outcome.stored)
+        storeRecovered();
     batch->runQueued(outcome.committed);
     if (outcome.error)
-        showError(outcome.error->text);
+        showStoreError(*outcome.error);
 }
 
 FrameBatch &CommEngine::openBatch()
@@ -137,7 +139,7 @@ void CommEngine::handleFrame(QByteArrayView chunk, std::uint8_t linkType, FrameB
     };
     const auto showErrorLater = [&] {
         if (databaseError)
-            later([this, text = databaseError->text] { showError(text); });
+            later([this, error = *databaseError] { showStoreError(error); });
     };
 
     // P4: network bookkeeping. The unit named in the frame is connected at the sender's address.

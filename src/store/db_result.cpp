@@ -2,6 +2,20 @@
 
 namespace rm {
 
+bool isStorageFailure(const DbError &error)
+{
+    // The engine's result codes (extended codes keep the primary one in their low byte).
+    constexpr int IoError = 10;  // SQLITE_IOERR: a read, write or sync failed
+    constexpr int Full = 13;     // SQLITE_FULL: no space left
+    constexpr int CantOpen = 14; // SQLITE_CANTOPEN: the log or a temporary file
+    bool ok = false;
+    const int code = error.nativeCode.toInt(&ok);
+    if (!ok)
+        return false;
+    const int primary = code & 0xFF;
+    return primary == IoError || primary == Full || primary == CantOpen;
+}
+
 Row::Row(QStringList columns, QVariantList values)
     : m_columns(std::move(columns)), m_values(std::move(values))
 {

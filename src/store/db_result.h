@@ -21,6 +21,11 @@ struct DbError
     QString nativeCode; // the engine's result code as text, when it gave one
 };
 
+// Whether the error is the disk's rather than the statement's: the file could not be written,
+// synced or opened, or the disk is full. Such an error passes when the disk recovers; the same
+// statement then succeeds.
+bool isStorageFailure(const DbError &error);
+
 // The value of an operation on the database, or its error. Reading value() of an error (or
 // error() of a value) is a programming fault.
 template <typename T> class [[nodiscard]] DbResult

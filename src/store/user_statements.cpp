@@ -25,4 +25,44 @@ DbResult<int> setUserPasswordHash(Database &database, const QString &userName, c
     return updated->rowsAffected;
 }
 
+DbResult<Rows> listUsers(Database &database, const QString &userName)
+{
+    const QString columns = QStringLiteral("select UserName, TrueName, PopeName, Telephone, Email from Tab_User");
+    if (userName.isEmpty())
+        return database.exec(columns + QStringLiteral(" order by UserName"));
+    return database.exec(columns + QStringLiteral(" where UserName=? order by UserName"), {boundText(userName)});
+}
+
+DbResult<int> insertUser(Database &database, const UserAccount &account, const QString &passwordHash)
+{
+    auto inserted = database.exec(
+        QStringLiteral("insert into Tab_User (UserName, TrueName, PopeName, Telephone, Email, UserPsw) "
+                       "values (?, ?, ?, ?, ?, ?)"),
+        {boundText(account.userName), boundText(account.trueName), boundText(account.role),
+         boundText(account.telephone), boundText(account.email), boundText(passwordHash)});
+    if (!inserted)
+        return inserted.error();
+    return inserted->rowsAffected;
+}
+
+DbResult<int> updateUser(Database &database, const QString &currentName, const UserAccount &account)
+{
+    auto updated = database.exec(
+        QStringLiteral("update Tab_User set UserName=?, TrueName=?, PopeName=?, Telephone=?, Email=? "
+                       "where UserName=?"),
+        {boundText(account.userName), boundText(account.trueName), boundText(account.role),
+         boundText(account.telephone), boundText(account.email), boundText(currentName)});
+    if (!updated)
+        return updated.error();
+    return updated->rowsAffected;
+}
+
+DbResult<int> deleteUser(Database &database, const QString &userName)
+{
+    auto deleted = database.exec(QStringLiteral("delete from Tab_User where UserName=?"), {boundText(userName)});
+    if (!deleted)
+        return deleted.error();
+    return deleted->rowsAffected;
+}
+
 } // namespace rm

@@ -11,6 +11,7 @@
 #include "testkit/qt_app.h"
 
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -47,6 +48,11 @@ protected:
             argument.replace(QLatin1String("{data}"), m_data.root());
             argument.replace(QLatin1String("{port}"), QString::number(m_port));
         }
+        // None of these runs has a display: a start without --headless must say so and end.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        m_station.process().setProcessEnvironment(environment);
         m_station.start(stationProgram(), arguments);
         ASSERT_TRUE(m_station.waitStarted());
         ASSERT_TRUE(m_station.waitForFinished()) << m_station.transcript().toStdString();
@@ -115,12 +121,13 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 Channel::Err,
                 QStringLiteral("--test-timer-divisor needs a number")},
-        EndCase{"windowNotYetAvailable",
+        EndCase{"windowWithoutDisplay",
                 {QStringLiteral("--link"), QStringLiteral("udp:{port}"), QStringLiteral("--data-dir"),
                  QStringLiteral("{data}")},
                 2,
                 Channel::Err,
-                QStringLiteral("--headless --link LINK")},
+                QStringLiteral("repeater-monitor: no display: set DISPLAY or WAYLAND_DISPLAY, or run with "
+                               "--headless --link LINK")},
         EndCase{"serialDeviceMissing",
                 {QStringLiteral("--headless"), QStringLiteral("--link"),
                  QStringLiteral("serial:/dev/rm-no-such-tty"), QStringLiteral("--data-dir"),

@@ -7,6 +7,8 @@
 
 #include "app/windows/page_hooks.h"
 
+#include <QDialog>
+
 #include <memory>
 
 class QWidget;
@@ -45,6 +47,12 @@ public:
     virtual SitesPageHooks &sitesPage() = 0;
     virtual ConfigPageHooks &configPage() = 0;
     virtual RecordsPageHooks &recordsPage() = 0;
+
+    // Runs `dialog` modally and gives its result (QDialog::Accepted or Rejected). Every modal
+    // dialog of the windows opens here, never with its own exec(): the main window runs it with
+    // exec(), the test fixture answers it from a script, so a dialog never blocks a test. While
+    // the station is shutting down it returns Rejected at once without showing the dialog.
+    virtual int execDialog(QDialog &dialog) { return dialog.exec(); }
 
     // Installs a page library (the program does it once, before the first show).
     virtual void installSitesPage(std::unique_ptr<SitesPageHooks> page) = 0;
