@@ -103,6 +103,13 @@ void ConfigPage::connectControls()
     for (const auto &[button, which] : commands)
         connect(button, &QPushButton::clicked, this, [this, which] { command(which); });
 
+    // An answer's values are shown when its wait ends, never held back by the merging of the
+    // refreshes that reports cause.
+    connect(&m_shell.engine(), &CommEngine::answerWaitEnded, this, [this] {
+        for (RefreshCoalescer *refresh : m_refreshes)
+            refresh->flush();
+    });
+
     connect(ui.allChannels, &QCheckBox::clicked, this, [this](bool checked) {
         for (QCheckBox *box : m_ui->uplinkChannels)
             box->setChecked(checked);
