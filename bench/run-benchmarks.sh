@@ -3,7 +3,7 @@
 # runs them: report ingest, a command end to end, start-up with a large database. Not part of CTest
 # or CI: they take minutes and want a quiet machine (the load average is printed with each).
 #
-#   bench/run-benchmarks.sh [ingest|command|startup ...]
+#   bench/run-benchmarks.sh [ingest|command|startup|site_map ...]
 #
 # Environment: BUILD_DIR (default: build-bench/ in the repository), JOBS for the build
 # (default 2), FLOOD_SECONDS (length of each flood of the ingest benchmark, default 10).
@@ -15,7 +15,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$repo/build-bench}"
 benches=("$@")
 if [ ${#benches[@]} -eq 0 ]; then
-  benches=(ingest command startup)
+  benches=(ingest command startup site_map)
 fi
 
 "$repo/scripts/install-deps.sh"

@@ -172,7 +172,11 @@ CREATE TABLE AutoReportLog (
   ReportId      INTEGER PRIMARY KEY AUTOINCREMENT
 );
 
+-- The report list reads newest first (ReportTime, then ReportId, which every index holds), whole
+-- or filtered by site; the station adds the site indexes to a database made before them.
 CREATE INDEX AutoReportLog_ReportTime ON AutoReportLog (ReportTime);
+CREATE INDEX AutoReportLog_DevNum_ReportTime ON AutoReportLog (DevNum, ReportTime);
+CREATE INDEX AutoReportLog_DevName_ReportTime ON AutoReportLog (DevName, ReportTime);
 
 -- Accounts. UserPsw holds an Argon2id hash string (libsodium crypto_pwhash_str), never a password.
 -- A user name is unique without regard to letter case, as the log-on looks it up.

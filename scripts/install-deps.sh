@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libsqlite3-dev
   libxlsxwriter-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  sqlite3 socat xvfb gammu
+  sqlite3 socat xvfb gammu unzip
   clang
   libclang-rt-14-dev
   dpkg-dev lintian desktop-file-utils groff-base librsvg2-bin

@@ -2,6 +2,7 @@
 
 #include "app/headless_station.h"
 #include "app/station_program.h"
+#include "engine/local_time_zone.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 
 int main(int argc, char *argv[])
 {
+    rm::pinLocalTimeZone();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
