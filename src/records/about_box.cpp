@@ -162,7 +162,7 @@ void showAboutBox(ShellServices &shell)
 {
     AboutBox box(shell.mainWidget());
     box.centreOnScreen();
-    box.exec();
+    shell.execDialog(box);
 }
 
 } // namespace rm
