@@ -3,6 +3,7 @@
 
 #include "shot_registry.h"
 
+#include "app/windows/main_window.h"
 #include "app/windows/shell_services.h"
 #include "records/about_box.h"
 #include "records/backup_dialog.h"
