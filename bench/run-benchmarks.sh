@@ -18,7 +18,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$repo/build-bench}"
 benches=("$@")
 if [ ${#benches[@]} -eq 0 ]; then
-  benches=(ingest command startup site_map backup)
+  benches=(ingest command startup site_map site_open backup)
 fi
 
 "$repo/scripts/install-deps.sh"
