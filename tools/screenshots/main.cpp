@@ -88,9 +88,10 @@ void simulatorInput(const QString &line)
 int main(int argc, char *argv[])
 {
     QApplication &app = rm::test::ensureGuiApp();
-    (void)argc;
-    (void)argv;
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    // The application was made with arguments of its own: the program's come from main().
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     auto &shots = rm::shots::registeredShots();
     std::sort(shots.begin(), shots.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
     if (arguments.value(0) == QLatin1String("--list")) {
