@@ -35,6 +35,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -92,6 +93,49 @@ inline QString makeDataFolder(const QString &parent, const QString &name, std::u
         if (auto made = createSite(**opened, site); !made)
             die(made.error().text);
     }
+    return folder;
+}
+
+// The large data folder of the start-up benchmark (and of the backup benchmark, which copies
+// it): 200 sites with 16 remote units each (3,400 units with their parameter rows) and 1,000,000
+// report rows spread over the sites and a year, some 150 MB. Made once as <benchDir>/startup-large
+// (a marker file tells it is complete) and reused; its path.
+inline constexpr int LargeFolderSites = 200;
+inline constexpr int LargeFolderRemoteUnits = 16;
+inline constexpr int LargeFolderReportRows = 1000000;
+inline constexpr std::uint32_t LargeFolderFirstSite = 0x00D00001;
+
+inline QString makeLargeFolder(const QString &benchDir)
+{
+    const QString folder = QDir(benchDir).filePath(QStringLiteral("startup-large"));
+    const QString marker = folder + QStringLiteral("/complete");
+    if (QFileInfo::exists(marker))
+        return folder;
+    std::fprintf(stderr, "making %s: %d sites with %d remote units, %d report rows...\n", qPrintable(folder),
+                 LargeFolderSites, LargeFolderRemoteUnits, LargeFolderReportRows);
+    makeDataFolder(benchDir, QStringLiteral("startup-large"), LargeFolderFirstSite, LargeFolderSites,
+                   LargeFolderRemoteUnits);
+    auto opened = Database::open(folder + QStringLiteral("/Data/DataB_Monitor.db"));
+    if (!opened)
+        die(opened.error().text);
+    std::unique_ptr<Database> database = std::move(opened).value();
+    Database &db = *database;
+    auto scope = std::make_unique<Transaction>(db);
+    auto inserted = db.exec(QStringLiteral(
+        "with recursive n(k) as (select 0 union all select k + 1 from n where k + 1 < ?) "
+        "insert into AutoReportLog (DevName, DevNum, SubDevNum, ReportItem, AlarmItem, AlarmStatus, ReportTime) "
+        "select 'BenchSite' || (k % ?), printf('%08X', ? + k % ?), '00', 'Alarm reporting', 'Power amplifier alarm', "
+        "case k % 2 when 0 then 'Alarm' else 'Normal' end, "
+        "datetime('2024-01-01 00:00:00', '+' || (k * 31) || ' seconds') from n"),
+        {LargeFolderReportRows, LargeFolderSites, LargeFolderFirstSite, LargeFolderSites});
+    if (!inserted)
+        die(inserted.error().text);
+    if (auto error = scope->commit())
+        die(error->text);
+    scope.reset();
+    database.reset();
+    QFile done(marker);
+    done.open(QIODevice::WriteOnly);
     return folder;
 }
 

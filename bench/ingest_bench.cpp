@@ -34,6 +34,7 @@
 #include "bench_support.h"
 
 #include "engine/comm_engine.h"
+#include "engine/local_time_zone.h"
 #include "protocol/frame.h"
 #include "protocol/frame_search.h"
 #include "store/handlers/auto_response.h"
@@ -501,6 +502,8 @@ void printSummary()
 
 int main(int argc, char **argv)
 {
+    // As the station does: the receive path's local times read no file.
+    rm::pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     const QMap<QString, QString> options = initBenchmarks(argc, argv, {QStringLiteral("--seconds")});
     QTemporaryDir temporary;

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the station benchmarks in a Release build folder (build-bench/ in the repository) and
-# runs them: report ingest, a command end to end, start-up with a large database. Not part of CTest
-# or CI: they take minutes and want a quiet machine (the load average is printed with each).
+# runs them: report ingest, a command end to end, start-up with a large database, a backup of that
+# database under a flood of reports. Not part of CTest or CI: they take minutes and want a quiet
+# machine (the load average is printed with each).
 #
-#   bench/run-benchmarks.sh [ingest|command|startup ...]
+#   bench/run-benchmarks.sh [ingest|command|startup|site_map|backup ...]
 #
 # Environment: BUILD_DIR (default: build-bench/ in the repository), JOBS for the build
-# (default 2), FLOOD_SECONDS (length of each flood of the ingest benchmark, default 10).
+# (default 2), FLOOD_SECONDS (length of each flood of the ingest benchmark, default 10),
+# BACKUP_FLOOD_SECONDS (length of each flood of the backup benchmark, default 20).
 # Results go to BUILD_DIR/results/<name>.txt as well as to the terminal; the data folders
 # (the start-up one takes a while to make and is kept) to BUILD_DIR/bench-data/.
 set -euo pipefail
@@ -15,7 +17,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$repo/build-bench}"
 benches=("$@")
 if [ ${#benches[@]} -eq 0 ]; then
-  benches=(ingest command startup)
+  benches=(ingest command startup site_map backup)
 fi
 
 "$repo/scripts/install-deps.sh"
@@ -27,6 +29,8 @@ for bench in "${benches[@]}"; do
   args=(--bench-dir "$build/bench-data")
   if [ "$bench" = ingest ]; then
     args+=(--seconds "${FLOOD_SECONDS:-10}")
+  elif [ "$bench" = backup ]; then
+    args+=(--seconds "${BACKUP_FLOOD_SECONDS:-20}")
   fi
   {
     echo "== ${bench}_bench $(date -Iseconds)"

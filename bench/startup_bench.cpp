@@ -24,11 +24,6 @@ namespace {
 
 using namespace rm::bench;
 
-constexpr int Sites = 200;
-constexpr int RemoteUnits = 16;
-constexpr int ReportRows = 1000000;
-constexpr std::uint32_t FirstSite = 0x00D00001;
-
 QString g_benchDir;
 QString g_folder;
 double g_startMs = 0;
@@ -39,40 +34,6 @@ double g_fileMb = 0;
 QString databasePath()
 {
     return g_folder + QStringLiteral("/Data/DataB_Monitor.db");
-}
-
-// The data folder, made when it is not there yet (a marker file tells it is complete).
-void makeLargeFolder()
-{
-    g_folder = QDir(g_benchDir).filePath(QStringLiteral("startup-large"));
-    const QString marker = g_folder + QStringLiteral("/complete");
-    if (QFileInfo::exists(marker))
-        return;
-    std::fprintf(stderr, "making %s: %d sites with %d remote units, %d report rows...\n", qPrintable(g_folder),
-                 Sites, RemoteUnits, ReportRows);
-    makeDataFolder(g_benchDir, QStringLiteral("startup-large"), FirstSite, Sites, RemoteUnits);
-    auto opened = rm::Database::open(databasePath());
-    if (!opened)
-        die(opened.error().text);
-    std::unique_ptr<rm::Database> database = std::move(opened).value();
-    rm::Database &db = *database;
-    auto scope = std::make_unique<rm::Transaction>(db);
-    // Reports spread over the sites and a year, the way a busy station collects them.
-    auto inserted = db.exec(QStringLiteral(
-        "with recursive n(k) as (select 0 union all select k + 1 from n where k + 1 < ?) "
-        "insert into AutoReportLog (DevName, DevNum, SubDevNum, ReportItem, AlarmItem, AlarmStatus, ReportTime) "
-        "select 'BenchSite' || (k % ?), printf('%08X', ? + k % ?), '00', 'Alarm reporting', 'Power amplifier alarm', "
-        "case k % 2 when 0 then 'Alarm' else 'Normal' end, "
-        "datetime('2024-01-01 00:00:00', '+' || (k * 31) || ' seconds') from n"),
-        {ReportRows, Sites, FirstSite, Sites});
-    if (!inserted)
-        die(inserted.error().text);
-    if (auto error = scope->commit())
-        die(error->text);
-    scope.reset();
-    database.reset();
-    QFile done(marker);
-    done.open(QIODevice::WriteOnly);
 }
 
 void StationStart(benchmark::State &state)
@@ -152,13 +113,13 @@ int main(int argc, char **argv)
     const QMap<QString, QString> options = initBenchmarks(argc, argv);
     QTemporaryDir temporary;
     g_benchDir = options.value(QStringLiteral("--bench-dir"), temporary.path());
-    makeLargeFolder();
+    g_folder = makeLargeFolder(g_benchDir);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const double ratio = g_vacuumMs > 0 ? g_startMs / g_vacuumMs : 0;
     std::printf("\nstart-up summary (load average %.2f at the end)\n", loadAverage());
-    std::printf("  database %.1f MB (%d sites x %d remote units, %d report rows)\n", g_fileMb, Sites, RemoteUnits,
-                ReportRows);
+    std::printf("  database %.1f MB (%d sites x %d remote units, %d report rows)\n", g_fileMb, LargeFolderSites,
+                LargeFolderRemoteUnits, LargeFolderReportRows);
     std::printf("  VACUUM INTO alone: median %.0f ms; station start until listening: median %.0f ms\n", g_vacuumMs,
                 g_startMs);
     std::printf("  start / VACUUM INTO = %.2f (limit <= 1.50: %s)\n", ratio, verdict(ratio > 0 && ratio <= 1.5));

@@ -2,6 +2,8 @@
 
 #include "app/headless_station.h"
 #include "app/station_program.h"
+#include "app/window_icon.h"
+#include "engine/local_time_zone.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 
 int main(int argc, char *argv[])
 {
+    rm::pinLocalTimeZone();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -22,6 +25,7 @@ int main(int argc, char *argv[])
             return rm::StartFailureExitCode;
         }
         app = std::make_unique<QApplication>(argc, argv);
+        QApplication::setWindowIcon(rm::stationIcon());
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }

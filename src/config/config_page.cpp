@@ -103,6 +103,13 @@ void ConfigPage::connectControls()
     for (const auto &[button, which] : commands)
         connect(button, &QPushButton::clicked, this, [this, which] { command(which); });
 
+    // An answer's values are shown when its wait ends, never held back by the merging of the
+    // refreshes that reports cause.
+    connect(&m_shell.engine(), &CommEngine::answerWaitEnded, this, [this] {
+        for (RefreshCoalescer *refresh : m_refreshes)
+            refresh->flush();
+    });
+
     connect(ui.allChannels, &QCheckBox::clicked, this, [this](bool checked) {
         for (QCheckBox *box : m_ui->uplinkChannels)
             box->setChecked(checked);
@@ -320,11 +327,16 @@ bool ConfigPage::authenticationOn() const
 void ConfigPage::rebuildFrequencyChannelList()
 {
     const auto &boxes = m_ui->frequencyBoxes;
+    const QStringList inputs{boxes[0]->text(), boxes[1]->text(), boxes[2]->text(), boxes[3]->text()};
+    // The same four texts give the same list (a site opened again, an answer repeating them).
+    if (inputs == m_channelInputs)
+        return;
     try {
-        const auto rebuilt = RebuildFrequencyChannelList(boxes[0]->text(), boxes[1]->text(), boxes[2]->text(),
-                                                         boxes[3]->text());
-        if (rebuilt)
+        const auto rebuilt = RebuildFrequencyChannelList(inputs[0], inputs[1], inputs[2], inputs[3]);
+        if (rebuilt) {
             m_channels = *rebuilt;
+            m_channelInputs = inputs;
+        }
     } catch (const CodecError &error) {
         // The list keeps its items.
         m_shell.messageBoxes().showMessage(MessageKind::Error, error.text());

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QVector>
 
 #include <array>
 #include <memory>
@@ -25,6 +26,7 @@
 namespace rm {
 
 class ParameterPageModel;
+struct ParameterRow;
 class ParameterView;
 class RefreshCoalescer;
 class ShellServices;
@@ -75,12 +77,13 @@ private:
     // Tree and units.
     void onUnitChosen(quint8 deviceNumber);
     void showUnit(quint8 deviceNumber);
-    void loadUnitParameters(const QString &unitName);
+    // Fills the six pages with the unit's rows; the "Other" rows go to `otherRows` when given.
+    bool loadUnitParameters(const QString &unitName, QVector<ParameterRow> *otherRows = nullptr);
     // The alarm images of the opened site's units, from their stored AlarmStatus.
     void loadTreeImages();
     // Steps of the opening after the pages: the "Other" values into the panels. False when a
     // stored value could not be read (the opening ends there).
-    bool loadPanelValues();
+    bool loadPanelValues(const QVector<ParameterRow> &otherRows);
 
     // Tabs and buttons.
     void onTabChanged(int index);
@@ -99,6 +102,7 @@ private:
     std::array<RefreshCoalescer *, 6> m_refreshes{};
     std::array<std::optional<quint16>, 6> m_refreshCodes{};
     QStringList m_channels;
+    QStringList m_channelInputs;   // the four texts m_channels was built from
     QString m_treeSiteNumber;   // DevNum of the site the tree shows
     bool m_readOnlyUser = false;
     bool m_rowButtonsVisible = true;

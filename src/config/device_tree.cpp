@@ -26,9 +26,18 @@ quint8 remoteDeviceNumber(int port, int unit)
 DeviceTree::DeviceTree(QWidget *parent) : QTreeWidget(parent)
 {
     setObjectName(QStringLiteral("RzTreeView1"));
-    for (int i = 0; i < 4; ++i)
-        m_pictures[std::size_t(i)] = makeTreePicture(static_cast<TreePicture>(i));
+    std::array<QPixmap, 4> pictures;
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        pictures[i] = makeTreePicture(static_cast<TreePicture>(i));
+    for (std::size_t image = 0; image < 4; ++image) {
+        for (std::size_t selected = 0; selected < 4; ++selected) {
+            m_icons[image][selected].addPixmap(pictures[image], QIcon::Normal);
+            m_icons[image][selected].addPixmap(pictures[selected], QIcon::Selected);
+        }
+    }
     setHeaderHidden(true);
+    // Every node has one line of text and a 16-pixel picture: the rows need not be measured.
+    setUniformRowHeights(true);
     setColumnCount(1);
     setIndentation(19);
     setIconSize(QSize(16, 16));
@@ -44,7 +53,8 @@ void DeviceTree::build(const QString &siteName, const std::array<quint8, 4> &opC
 {
     m_chosen = nullptr;
     clear();
-    auto *site = new QTreeWidgetItem(this, QStringList{siteName});
+    // The whole tree is made before it is shown, so the view lays it out once.
+    auto *site = new QTreeWidgetItem(QStringList{siteName});
     site->setData(0, KindRole, SiteNode);
     site->setData(0, DeviceNumberRole, 0);
     site->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -66,17 +76,18 @@ void DeviceTree::build(const QString &siteName, const std::array<quint8, 4> &opC
         }
         updatePortImage(portNode);
     }
+    addTopLevelItem(site);
     expandAll();
 }
 
 void DeviceTree::setImages(QTreeWidgetItem *item, int image, int selectedImage)
 {
+    if (item->data(0, ImageRole).toInt() == image && item->data(0, SelectedImageRole).toInt() == selectedImage
+        && !item->icon(0).isNull())
+        return;
     item->setData(0, ImageRole, image);
     item->setData(0, SelectedImageRole, selectedImage);
-    QIcon icon;
-    icon.addPixmap(m_pictures[std::size_t(image)], QIcon::Normal);
-    icon.addPixmap(m_pictures[std::size_t(selectedImage)], QIcon::Selected);
-    item->setIcon(0, icon);
+    item->setIcon(0, m_icons[std::size_t(image)][std::size_t(selectedImage)]);
 }
 
 void DeviceTree::updatePortImage(QTreeWidgetItem *port)

@@ -14,7 +14,7 @@
 
 #include "engine/engine_window.h"
 
-#include <QPixmap>
+#include <QIcon>
 #include <QTreeWidget>
 
 #include <array>
@@ -67,7 +67,8 @@ private:
     bool isUnitNode(const QTreeWidgetItem *item) const;
     void choose(QTreeWidgetItem *item);
 
-    std::array<QPixmap, 4> m_pictures;
+    // One icon per pair of image and selected image, made once: every node shares them.
+    std::array<std::array<QIcon, 4>, 4> m_icons;
     QTreeWidgetItem *m_chosen = nullptr;
 };
 

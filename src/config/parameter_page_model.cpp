@@ -10,24 +10,6 @@ namespace rm {
 
 namespace {
 
-ParameterRow rowFrom(const Row &stored)
-{
-    ParameterRow row;
-    row.devNum = stored.text(u"DevNum");
-    row.subDevNum = stored.text(u"SubDevNum");
-    row.paramCode = stored.text(u"ParamCode");
-    row.paramName = stored.text(u"ParamName");
-    row.dataType = stored.text(u"ParamDataType");
-    row.unit = stored.text(u"ParamUnit");
-    row.scale = stored.text(u"Scale");
-    row.queryValue = stored.text(u"QueryValue");
-    row.setValue = stored.text(u"SetValue");
-    row.readOnly = stored.flag(u"ReadOnly");
-    row.selectFlag = stored.flag(u"SelectFlag");
-    row.alarmEnable = stored.flag(u"AlarmEnable");
-    return row;
-}
-
 bool sameKeys(const QVector<ParameterRow> &a, const QVector<ParameterRow> &b)
 {
     if (a.size() != b.size())
@@ -58,6 +40,46 @@ ParameterPageModel::ParameterPageModel(int page, Database &database, MessageBoxe
 {
 }
 
+QVector<ParameterRow> ParameterPageModel::rowsOf(const Rows &stored, const QString &paramClass)
+{
+    const auto at = [&stored](const char *name) {
+        for (qsizetype i = 0; i < stored.columns.size(); ++i) {
+            if (stored.columns.at(i).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return int(i);
+        }
+        return -1;
+    };
+    const int devNum = at("DevNum"), subDevNum = at("SubDevNum"), cls = at("ParamClass"), code = at("ParamCode"),
+              name = at("ParamName"), type = at("ParamDataType"), unit = at("ParamUnit"), scale = at("Scale"),
+              readOnly = at("ReadOnly"), select = at("SelectFlag"), query = at("QueryValue"), set = at("SetValue"),
+              enable = at("AlarmEnable");
+    const auto text = [](const Row &row, int column) { return row.value(column).toString(); };
+    const auto flag = [](const Row &row, int column) { return row.value(column).toInt() != 0; };
+
+    QVector<ParameterRow> rows;
+    rows.reserve(stored.size());
+    for (const Row &row : stored) {
+        ParameterRow r;
+        r.paramClass = text(row, cls);
+        if (!paramClass.isEmpty() && r.paramClass.compare(paramClass, Qt::CaseInsensitive) != 0)
+            continue;
+        r.devNum = text(row, devNum);
+        r.subDevNum = text(row, subDevNum);
+        r.paramCode = text(row, code);
+        r.paramName = text(row, name);
+        r.dataType = text(row, type);
+        r.unit = text(row, unit);
+        r.scale = text(row, scale);
+        r.queryValue = text(row, query);
+        r.setValue = text(row, set);
+        r.readOnly = flag(row, readOnly);
+        r.selectFlag = flag(row, select);
+        r.alarmEnable = flag(row, enable);
+        rows.append(std::move(r));
+    }
+    return rows;
+}
+
 bool ParameterPageModel::load(const QString &unitName)
 {
     QVector<ParameterRow> rows;
@@ -68,11 +90,14 @@ bool ParameterPageModel::load(const QString &unitName)
             m_boxes.showMessage(MessageKind::Error, stored.error().text);
             return false;
         }
-        rows.reserve(stored->size());
-        for (const Row &row : *stored)
-            rows.append(rowFrom(row));
+        rows = rowsOf(*stored);
     }
+    show(unitName, std::move(rows));
+    return true;
+}
 
+void ParameterPageModel::show(const QString &unitName, QVector<ParameterRow> rows)
+{
     if (unitName == m_unitName && sameKeys(rows, m_rows)) {
         // The same rows again: only the cells that changed, row by row. Ranges of several cells
         // leave an open editor alone only because the delegate sets an editor's data once.
@@ -82,13 +107,12 @@ bool ParameterPageModel::load(const QString &unitName)
             m_rows[i] = rows[i];
             Q_EMIT dataChanged(index(int(i), 0), index(int(i), columnCount() - 1));
         }
-        return true;
+        return;
     }
     beginResetModel();
     m_unitName = unitName;
     m_rows = std::move(rows);
     endResetModel();
-    return true;
 }
 
 void ParameterPageModel::setTicksOnly(bool ticksOnly)

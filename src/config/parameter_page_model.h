@@ -22,11 +22,13 @@ namespace rm {
 
 class Database;
 class MessageBoxes;
+struct Rows;
 
 // The stored columns of one row that the page shows or its editors read.
 struct ParameterRow {
     QString devNum;
     QString subDevNum;
+    QString paramClass;
     QString paramCode;
     QString paramName;
     QString dataType;
@@ -54,6 +56,13 @@ public:
     bool load(const QString &unitName);
     // Reads the rows of the unit shown again.
     bool reload() { return load(m_unitName); }
+    // Shows rows read elsewhere (one read of all of a unit's classes fills every page), as load()
+    // would.
+    void show(const QString &unitName, QVector<ParameterRow> rows);
+
+    // The page rows of a read: those of `paramClass` (letter case ignored, as the database
+    // compares it), or of every class when it is empty. Columns are found once per read.
+    static QVector<ParameterRow> rowsOf(const Rows &stored, const QString &paramClass = {});
 
     // Reads of the rows so far (a refresh flood must not cost one read per report).
     int reads() const { return m_reads; }

@@ -18,7 +18,7 @@ public:
     RefreshCoalescer(int intervalMs, std::function<void()> run, QObject *parent = nullptr);
 
     void request();
-    // Runs a merged request now, if one waits.
+    // Runs a merged request now, if one waits; the interval goes on, so a flood stays merged.
     void flush();
     bool pending() const { return m_pending; }
 

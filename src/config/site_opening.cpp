@@ -74,9 +74,10 @@ void ConfigPage::openSite()
     site.UnitName = site.DevName;
     site.NodeIndex = 0;
     selection.deviceNumber = 0;
-    loadUnitParameters(site.UnitName);
-
-    if (!loadPanelValues())
+    QVector<ParameterRow> otherRows;
+    if (!loadUnitParameters(site.UnitName, &otherRows))
+        return;
+    if (!loadPanelValues(otherRows))
         return;
     rebuildFrequencyChannelList();
     m_shell.engine().startCommand(Command::ConnectTimeQuery);
@@ -84,7 +85,7 @@ void ConfigPage::openSite()
 
 void ConfigPage::loadTreeImages()
 {
-    auto units = siteUnits(m_shell.database(), m_treeSiteNumber);
+    auto units = siteAlarmStates(m_shell.database(), m_treeSiteNumber);
     if (!units) {
         m_shell.messageBoxes().showMessage(MessageKind::Error, units.error().text);
         return;
@@ -98,18 +99,13 @@ void ConfigPage::loadTreeImages()
     }
 }
 
-bool ConfigPage::loadPanelValues()
+bool ConfigPage::loadPanelValues(const QVector<ParameterRow> &otherRows)
 {
-    auto rows = unitParams(m_shell.database(), m_shell.selection().site.UnitName, QString::fromLatin1(OtherParamClass));
-    if (!rows) {
-        m_shell.messageBoxes().showMessage(MessageKind::Error, rows.error().text);
-        return false;
-    }
     // The first row of each code, as a lookup by unit name and code would find it.
     std::array<std::optional<QString>, 5> values;
-    for (const Row &row : *rows) {
+    for (const ParameterRow &row : otherRows) {
         bool ok = false;
-        const uint code = row.text(u"ParamCode").toUInt(&ok, 16);
+        const uint code = row.paramCode.toUInt(&ok, 16);
         if (!ok)
             continue;
         std::optional<std::size_t> slot;
@@ -118,7 +114,7 @@ bool ConfigPage::loadPanelValues()
         else if (code >= FirstFrequencyCode && code < FirstFrequencyCode + 4u)
             slot = 1 + (code - FirstFrequencyCode);
         if (slot && !values[*slot])
-            values[*slot] = row.text(u"QueryValue");
+            values[*slot] = row.queryValue;
     }
 
     if (values[0] && !values[0]->isEmpty()) {
@@ -136,10 +132,29 @@ bool ConfigPage::loadPanelValues()
     return true;
 }
 
-void ConfigPage::loadUnitParameters(const QString &unitName)
+bool ConfigPage::loadUnitParameters(const QString &unitName, QVector<ParameterRow> *otherRows)
 {
-    for (ParameterPageModel *model : m_models)
-        model->load(unitName);
+    // One read of all the unit's rows fills the six pages (and gives the panels' rows).
+    auto stored = unitPageRows(m_shell.database(), unitName);
+    if (!stored) {
+        m_shell.messageBoxes().showMessage(MessageKind::Error, stored.error().text);
+        return false;
+    }
+    std::array<QVector<ParameterRow>, ParameterPageCount> pages;
+    for (ParameterRow &row : ParameterPageModel::rowsOf(*stored)) {
+        bool paged = false;
+        for (int page = 0; page < ParameterPageCount && !paged; ++page) {
+            if (row.paramClass.compare(parameterClassOfPage(page), Qt::CaseInsensitive) == 0) {
+                pages[std::size_t(page)].append(std::move(row));
+                paged = true;
+            }
+        }
+        if (!paged && otherRows && row.paramClass.compare(QLatin1String(OtherParamClass), Qt::CaseInsensitive) == 0)
+            otherRows->append(std::move(row));
+    }
+    for (int page = 0; page < ParameterPageCount; ++page)
+        m_models[std::size_t(page)]->show(unitName, std::move(pages[std::size_t(page)]));
+    return true;
 }
 
 void ConfigPage::onUnitChosen(quint8 deviceNumber)

@@ -160,6 +160,7 @@ void NetworkLink::stop()
 
 void NetworkLink::closeServers()
 {
+    endReadPassBatch();
     m_running = false;
     m_server.close();
     // The connections are closed quietly: a server stop marks every site itself.
@@ -317,8 +318,10 @@ void NetworkLink::onClientRead(QTcpSocket *socket)
     const quint16 port = it->second.port;
     const QList<QByteArray> frames = it->second.cutter.feed(socket->readAll());
 
+    if (frames.isEmpty())
+        return;
     QPointer<NetworkLink> self(this);
-    const ReceiveBatch batch(this);
+    joinReadPassBatch();
     for (const QByteArray &frame : frames) {
         // The connection may have gone while a receiver ran a local event loop.
         if (!self || m_connections.find(socket) == m_connections.end())
@@ -333,9 +336,36 @@ void NetworkLink::onClientRead(QTcpSocket *socket)
     }
 }
 
+void NetworkLink::joinReadPassBatch()
+{
+    if (m_readPassBatchOpen)
+        return;
+    m_readPassBatchOpen = true;
+    Q_EMIT receiveBatchStarted();
+    // Posted: runs once the loop has delivered every read that was ready in this pass.
+    QMetaObject::invokeMethod(this, &NetworkLink::endReadPassBatch, Qt::QueuedConnection);
+}
+
+void NetworkLink::endReadPassBatch()
+{
+    if (!m_readPassBatchOpen)
+        return;
+    m_readPassBatchOpen = false;
+    Q_EMIT receiveBatchFinished();
+}
+
 void NetworkLink::onClientGone(QTcpSocket *socket, bool error)
 {
     auto it = m_connections.find(socket);
+    if (it == m_connections.end())
+        return;
+    // The frames already read (this connection's last ones among them) are stored and answered
+    // before the close is handled.
+    QPointer<NetworkLink> self(this);
+    endReadPassBatch();
+    if (!self)
+        return;
+    it = m_connections.find(socket);
     if (it == m_connections.end())
         return;
     const QString ip = it->second.ip;

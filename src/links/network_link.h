@@ -115,9 +115,11 @@ public:
 Q_SIGNALS:
     // One chunk that begins and ends with 0x7E, from peerIp:peerPort.
     void frameReceived(const QByteArray &chunk, const QString &peerIp, quint16 peerPort);
-    // The frames received between these two signals were read in one go (the datagrams waiting
-    // in the socket, the frames of one read from a TCP connection); every Started is followed by
-    // one Finished.
+    // The frames received between these two signals were read in one go: the datagrams waiting
+    // in the socket, or the frames of every TCP connection that had data in the same pass of
+    // the event loop (each connection's frames in their order; the batch ends before a
+    // connection's close is handled, so that the answers to its last frames go out first).
+    // Every Started is followed by one Finished.
     void receiveBatchStarted();
     void receiveBatchFinished();
     // Mark the peer's sites "Connected" and refresh the site map.
@@ -148,6 +150,10 @@ private:
     void onClientRead(QTcpSocket *socket);
     void onClientGone(QTcpSocket *socket, bool error);
     void dropConnection(QTcpSocket *socket);
+    // The batch of the TCP reads of this pass of the event loop: opened by the first read that
+    // brings frames, ended once the loop is back (or before a close or a stop is handled).
+    void joinReadPassBatch();
+    void endReadPassBatch();
     QTcpSocket *otherLiveConnection(const QString &ip, const QTcpSocket *except) const;
     void onIdleWatch();
     QString styleCaption() const;
@@ -164,6 +170,8 @@ private:
     std::map<QTcpSocket *, TcpConnection> m_connections;
     ClientTable m_table;
     QTimer m_timer3;
+
+    bool m_readPassBatchOpen = false;
 
     QString m_lastUdpPeerIp;
     quint16 m_lastUdpPeerPort = 0;

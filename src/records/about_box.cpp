@@ -118,6 +118,8 @@ AboutBox::AboutBox(QWidget *parent)
     maker->setObjectName(QStringLiteral("aboutMaker"));
     auto *line = new DashedLine(this);
     line->setObjectName(QStringLiteral("aboutLine"));
+    // Clear of the mast on the right.
+    line->setFixedWidth(190);
     auto *empty = transparentLabel(QString(), this);
     auto *exit = new QPushButton(QStringLiteral("Exit"), this);
     exit->setObjectName(QStringLiteral("aboutExit"));
@@ -132,7 +134,7 @@ AboutBox::AboutBox(QWidget *parent)
     layout->addWidget(version);
     layout->addWidget(maker);
     layout->addSpacing(6);
-    layout->addWidget(line);
+    layout->addWidget(line, 0, Qt::AlignLeft);
     layout->addWidget(empty);
     layout->addStretch(1);
     layout->addWidget(exit, 0, Qt::AlignLeft);
@@ -162,7 +164,7 @@ void showAboutBox(ShellServices &shell)
 {
     AboutBox box(shell.mainWidget());
     box.centreOnScreen();
-    box.exec();
+    shell.execDialog(box);
 }
 
 } // namespace rm

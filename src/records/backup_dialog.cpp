@@ -243,7 +243,7 @@ void BackupDialog::finishBackup()
 void runDatabaseBackup(ShellServices &shell)
 {
     BackupDialog dialog(shell, shell.mainWidget());
-    dialog.exec();
+    shell.execDialog(dialog);
 }
 
 } // namespace rm

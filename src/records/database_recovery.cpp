@@ -13,7 +13,8 @@
 #include "store/database_restore.h"
 #include "store/unit_statements.h"
 
-#include <QDialog>
+#include <QEventLoop>
+#include <QWidget>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -26,18 +27,18 @@ namespace rm {
 
 namespace {
 
-// The modal wait while the worker copies and checks the backup: no buttons, closes itself when
-// the worker is done. Modal, so the operator starts nothing else meanwhile; its event loop
-// keeps the links served.
-class RecoveryWait : public QDialog {
+// The wait while the worker copies and checks the backup: a small window without buttons,
+// modal so that the operator starts nothing else meanwhile, closed when the worker is done. Not
+// a dialog with an answer: a local event loop runs until the worker's end and keeps the links
+// served.
+class RecoveryWait : public QWidget {
 public:
     RecoveryWait(const QString &backupPath, QWidget *parent)
-        : QDialog(parent)
+        : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     {
         setObjectName(QStringLiteral("recoveryWait"));
         setWindowTitle(RecoveryCaption);
-        setModal(true);
-        setWindowFlag(Qt::WindowCloseButtonHint, false);
+        setWindowModality(Qt::ApplicationModal);
         auto *label = new QLabel(QStringLiteral("Checking the backup %1 ...")
                                      .arg(QDir::toNativeSeparators(QFileInfo(backupPath).fileName())),
                                  this);
@@ -48,35 +49,21 @@ public:
         layout->addWidget(label);
         layout->addWidget(bar);
     }
-
-    void allowClose() { m_closable = true; }
-
-protected:
-    void reject() override
-    {
-        // Escape does not leave the wait; the worker's end does.
-        if (m_closable)
-            QDialog::reject();
-    }
-
-private:
-    bool m_closable = false;
 };
 
-// Runs the worker step and waits for it behind the modal wait. The reason when the copy is
+// Runs the worker step and waits for it behind the wait window. The reason when the copy is
 // not fit to replace the database.
 std::optional<QString> prepareCopy(ShellServices &shell, const QString &backupPath, const QString &restorePath,
                                    const QString &databasePath)
 {
     auto result = std::make_shared<std::optional<QString>>();
     RecoveryWait wait(backupPath, shell.mainWidget());
+    QEventLoop loop;
     BackgroundJob job;
-    QObject::connect(&job, &BackgroundJob::finished, &wait, [&wait] {
-        wait.allowClose();
-        wait.accept();
-    });
+    QObject::connect(&job, &BackgroundJob::finished, &loop, &QEventLoop::quit);
     job.start([=](BackgroundJob &) { *result = prepareRestoreCopy(backupPath, restorePath, databasePath); });
-    wait.exec();
+    wait.show();
+    loop.exec();
     return *result;
 }
 

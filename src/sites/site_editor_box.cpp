@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace rm {
 
@@ -115,6 +116,12 @@ SiteEditorBox::SiteEditorBox(QWidget *parent) : QGroupBox(QStringLiteral("Site i
     m_remoteUnits->hide();
     for (int column : {1, 3, 5})
         grid->setColumnStretch(column, 1);
+    for (QWidget *field : std::initializer_list<QWidget *>{m_name, m_number, m_telephone, m_deviceType, m_buildTime,
+                                                           m_ipAddress, m_ipPort, m_regional, m_position})
+        field->setMinimumWidth(120);
+    // The longest device type and a whole date and time stay readable.
+    m_deviceType->setMinimumWidth(200);
+    m_buildTime->setMinimumWidth(170);
 
     m_new = new QPushButton(QStringLiteral("New"), this);
     m_new->setObjectName(QStringLiteral("cxButton3"));
@@ -124,23 +131,27 @@ SiteEditorBox::SiteEditorBox(QWidget *parent) : QGroupBox(QStringLiteral("Site i
     m_delete->setObjectName(QStringLiteral("cxButton12"));
     for (QPushButton *button : {m_new, m_edit, m_delete}) {
         button->setEnabled(false);
-        button->setMinimumWidth(80);
+        button->setFixedWidth(130);
     }
     m_requiredNote = new QLabel(QStringLiteral("The item with * is required"), this);
     m_requiredNote->setObjectName(QStringLiteral("RequiredNote"));
     m_requiredNote->setStyleSheet(QStringLiteral("color: red;"));
+    m_requiredNote->setWordWrap(true);
+    m_requiredNote->setFixedWidth(130);
     m_requiredNote->hide();
 
-    auto *buttons = new QGridLayout;
-    buttons->addWidget(m_new, 0, 0);
-    buttons->addWidget(m_edit, 0, 1);
-    buttons->addWidget(m_delete, 0, 2);
-    buttons->addWidget(m_requiredNote, 1, 0, 1, 3);
-    buttons->setRowStretch(2, 1);
+    // The buttons stacked on the right, the note under them: the fields keep the width.
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(4);
+    buttons->addWidget(m_new);
+    buttons->addWidget(m_edit);
+    buttons->addWidget(m_delete);
+    buttons->addWidget(m_requiredNote);
+    buttons->addStretch(1);
 
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(grid, 1);
-    layout->addSpacing(16);
+    layout->addSpacing(12);
     layout->addLayout(buttons);
 
     enableFields(false);

@@ -5,8 +5,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QStyledItemDelegate>
 
 namespace rm {
 
@@ -20,51 +20,7 @@ inline constexpr int NameTop = 17;
 inline constexpr int LampSize = 15;
 const QColor DisabledGridColour(245, 244, 235);
 const QColor FrameColour(127, 157, 185);
-
-// Paints a cell from the grid's snapshot: background, number, name and lamp.
-class SiteCellDelegate : public QStyledItemDelegate
-{
-public:
-    explicit SiteCellDelegate(SiteMapGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const QRect rect = option.rect;
-        const int column = index.column();
-        const int row = index.row();
-        const bool selected = column == m_grid->selectedColumn() && row == m_grid->selectedRow();
-        const QColor ground =
-            selected ? SelectedCellColour : (m_grid->isEnabled() ? MapBackgroundColour : DisabledGridColour);
-        painter->fillRect(rect, ground);
-
-        const auto &cell = m_grid->cellAt(column, row);
-        if (!cell)
-            return;
-        painter->save();
-        painter->setFont(option.font);
-        painter->setPen(Qt::black);
-        const int textWidth = std::max(0, rect.width() - TextLeft - 1);
-        const QFontMetrics metrics(option.font);
-        painter->drawText(QRect(rect.left() + TextLeft, rect.top() + NumberTop, textWidth, NameTop - NumberTop),
-                          Qt::AlignLeft | Qt::AlignTop, cell->devNum);
-        painter->drawText(QRect(rect.left() + TextLeft, rect.top() + NameTop, textWidth, rect.height() - NameTop),
-                          Qt::AlignLeft | Qt::AlignTop,
-                          metrics.elidedText(cell->devName, Qt::ElideRight, textWidth));
-        painter->restore();
-
-        const auto dot = statusDotColour(m_grid->networkLink(), cell->connectStatus, cell->alarm,
-                                         m_grid->palette().color(QPalette::Dark));
-        drawStatusLamp(*painter, QRect(rect.left(), rect.top(), LampSize, LampSize), dot);
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        return {CellWidth, CellHeight};
-    }
-
-private:
-    SiteMapGrid *m_grid;
-};
+const QColor GridLineColour(160, 160, 160);
 
 } // namespace
 
@@ -84,21 +40,18 @@ SiteMapGrid::SiteMapGrid(QWidget *parent) : QTableWidget(SiteMapRows, SiteMapCol
     verticalHeader()->setDefaultSectionSize(CellHeight);
 
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // The delegate paints the selected cell; Qt's own selection would paint over it.
+    // paintEvent paints the selected cell; Qt's own selection would paint over it.
     setSelectionMode(QAbstractItemView::NoSelection);
     setTabKeyNavigation(false);
-    setShowGrid(true);
-    setGridStyle(Qt::SolidLine);
+    // paintEvent draws the cells and their lines; the frame is a plain box in the frame colour.
+    setShowGrid(false);
     setWordWrap(false);
-    setItemDelegate(new SiteCellDelegate(this));
-    setStyleSheet(QStringLiteral("QTableWidget#RzStringGrid1 { gridline-color: rgb(160, 160, 160); "
-                                 "background-color: rgb(%1, %2, %3); border: 1px solid rgb(%4, %5, %6); }")
-                      .arg(MapBackgroundColour.red())
-                      .arg(MapBackgroundColour.green())
-                      .arg(MapBackgroundColour.blue())
-                      .arg(FrameColour.red())
-                      .arg(FrameColour.green())
-                      .arg(FrameColour.blue()));
+    setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Plain);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, MapBackgroundColour);
+    colours.setColor(QPalette::WindowText, FrameColour);
+    setPalette(colours);
 
     for (int row = 0; row < SiteMapRows; ++row) {
         for (int column = 0; column < SiteMapColumns; ++column) {
@@ -120,6 +73,23 @@ SiteMapGrid::SiteMapGrid(QWidget *parent) : QTableWidget(SiteMapRows, SiteMapCol
 void SiteMapGrid::setSnapshot(const SiteMapSnapshot &snapshot)
 {
     m_snapshot = snapshot;
+    // The texts are laid out once and drawn from their layout at every paint; a text that did
+    // not change keeps its layout. Names too long for a cell end in an ellipsis.
+    const QFontMetrics metrics(font());
+    const int width = CellWidth - TextLeft - 2;
+    for (std::size_t i = 0; i < m_texts.size(); ++i) {
+        const auto &cell = m_snapshot.cells[i];
+        CellTexts &texts = m_texts[i];
+        const QString number = cell ? cell->devNum : QString();
+        const QString name = cell ? cell->devName : QString();
+        if (texts.number.text() != number)
+            texts.number.setText(number);
+        if (texts.fullName != name) {
+            texts.fullName = name;
+            const bool tooLong = !name.isEmpty() && metrics.horizontalAdvance(name) > width;
+            texts.name.setText(tooLong ? metrics.elidedText(name, Qt::ElideRight, width) : name);
+        }
+    }
     for (int row = 0; row < SiteMapRows; ++row) {
         for (int column = 0; column < SiteMapColumns; ++column) {
             const auto &cell = m_snapshot.at(column, row);
@@ -130,6 +100,61 @@ void SiteMapGrid::setSnapshot(const SiteMapSnapshot &snapshot)
         }
     }
     viewport()->update();
+}
+
+const QPixmap &SiteMapGrid::lampPicture(const std::optional<QColor> &fill)
+{
+    const QRgb key = fill ? fill->rgba() : 0; // 0 (transparent): the outline alone
+    auto found = m_lamps.find(key);
+    if (found == m_lamps.end()) {
+        const qreal ratio = devicePixelRatioF();
+        QPixmap picture(QSize(LampSize + 1, LampSize + 1) * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        drawStatusLamp(painter, QRect(0, 0, LampSize, LampSize), fill);
+        painter.end();
+        found = m_lamps.insert(key, picture);
+    }
+    return *found;
+}
+
+void SiteMapGrid::paintEvent(QPaintEvent *event)
+{
+    // One pass over the exposed cells, from the snapshot: no item data, no delegate, no database.
+    QPainter painter(viewport());
+    const QRect exposed = event->rect();
+    const int firstColumn = std::max(0, columnAt(exposed.left()));
+    const int lastColumn = columnAt(exposed.right()) < 0 ? SiteMapColumns - 1 : columnAt(exposed.right());
+    const int firstRow = std::max(0, rowAt(exposed.top()));
+    const int lastRow = rowAt(exposed.bottom()) < 0 ? SiteMapRows - 1 : rowAt(exposed.bottom());
+    const bool network = networkLink();
+    const QColor disconnected = palette().color(QPalette::Dark);
+    painter.fillRect(exposed, isEnabled() ? MapBackgroundColour : DisabledGridColour);
+    painter.setFont(font());
+
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const int top = rowViewportPosition(row);
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            const QRect rect(columnViewportPosition(column), top, CellWidth, CellHeight);
+            if (column == m_selectedColumn && row == m_selectedRow)
+                painter.fillRect(rect, SelectedCellColour);
+            // The grid lines: each cell draws its right and bottom edge.
+            painter.setPen(GridLineColour);
+            painter.drawLine(rect.topRight(), rect.bottomRight());
+            painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+
+            const auto &cell = m_snapshot.at(column, row);
+            if (!cell)
+                continue;
+            const CellTexts &texts = m_texts[static_cast<std::size_t>(row * SiteMapColumns + column)];
+            painter.setPen(Qt::black);
+            painter.drawStaticText(rect.left() + TextLeft, rect.top() + NumberTop, texts.number);
+            painter.drawStaticText(rect.left() + TextLeft, rect.top() + NameTop, texts.name);
+            painter.drawPixmap(rect.topLeft(),
+                               lampPicture(statusDotColour(network, cell->connectStatus, cell->alarm, disconnected)));
+        }
+    }
 }
 
 void SiteMapGrid::setSelectedCell(int column, int row)

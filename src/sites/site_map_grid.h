@@ -12,6 +12,9 @@
 
 #include "sites/site_map_state.h"
 
+#include <QHash>
+#include <QPixmap>
+#include <QStaticText>
 #include <QTableWidget>
 
 #include <functional>
@@ -51,13 +54,25 @@ Q_SIGNALS:
     void popupRequested(const QPoint &globalPos);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void onCurrentCellChanged(int row, int column);
+    const QPixmap &lampPicture(const std::optional<QColor> &fill);
 
     SiteMapSnapshot m_snapshot;
+    // The laid-out texts of each cell, kept while they do not change.
+    struct CellTexts
+    {
+        QStaticText number;
+        QStaticText name;
+        QString fullName;
+    };
+    std::array<CellTexts, SiteMapColumns * SiteMapRows> m_texts;
+    // The lamp pictures by fill colour, each drawn once.
+    QHash<QRgb, QPixmap> m_lamps;
     std::function<bool()> m_networkLink;
     int m_selectedColumn = -1;
     int m_selectedRow = -1;

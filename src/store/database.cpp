@@ -5,9 +5,10 @@
 #include "store/store_schema.h"
 #include "store/wal_checkpointer.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
+
+#include <sqlite3.h>
 
 namespace rm {
 
@@ -27,12 +28,97 @@ constexpr int FallbackCheckpointPages = 16384;
 
 } // namespace
 
+// A kept statement: the engine's own prepared statement on the connection's handle, with the
+// names of its result columns. The report path runs some twenty statements per report; going
+// through the engine's interface directly (rather than Qt SQL's value marshalling) is what keeps
+// a report's CPU cost low.
 struct Database::Statement
 {
-    explicit Statement(const QSqlDatabase &connection) : query(connection) {}
-    QSqlQuery query;
-    qsizetype bindingCount = -1; // learnt at the first successful run
+    ~Statement() { sqlite3_finalize(handle); }
+    sqlite3_stmt *handle = nullptr;
+    int parameterCount = 0;
+    QStringList columns; // empty for a statement that returns no rows
 };
+
+namespace {
+
+// The engine's handle under a Qt SQL connection of the QSQLITE driver (null when it has none).
+sqlite3 *engineHandle(const QSqlDatabase &connection)
+{
+    const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+QString engineText(sqlite3 *handle)
+{
+    return QString::fromUtf8(sqlite3_errmsg(handle));
+}
+
+// Binds one value as Qt's SQLite driver would: null (or a null text) as NULL, numbers as numbers,
+// bytes as a blob, everything else as its text.
+int bindValue(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    if (value.isNull())
+        return sqlite3_bind_null(statement, index);
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString &text = *static_cast<const QString *>(value.constData());
+        // The value outlives the step: bound without a copy.
+        return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+        return sqlite3_bind_int(statement, index, value.toInt());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return sqlite3_bind_int64(statement, index, sqlite3_int64(value.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(statement, index, value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
+        return sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+    }
+    default: {
+        const QString text = value.toString();
+        return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// One column of the current row, as Qt's SQLite driver gives it: integers as 64-bit integers,
+// reals as doubles, blobs as bytes, NULL as a null text, text as text.
+QVariant columnValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_BLOB: {
+        const void *data = sqlite3_column_blob(statement, column);
+        return QVariant(QByteArray(static_cast<const char *>(data), sqlite3_column_bytes(statement, column)));
+    }
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default: {
+        const void *text = sqlite3_column_text16(statement, column);
+        return QVariant(QString(static_cast<const QChar *>(text), sqlite3_column_bytes16(statement, column) / 2));
+    }
+    }
+}
+
+} // namespace
 
 DbResult<std::unique_ptr<Database>> Database::open(const QString &path)
 {
@@ -51,6 +137,11 @@ std::optional<DbError> Database::attach()
     if (!m_connection.open()) {
         const QSqlError error = m_connection.lastError();
         return DbError{{}, error.text(), error.nativeErrorCode()};
+    }
+    m_handle = engineHandle(m_connection);
+    if (!m_handle) {
+        m_connection.close();
+        return DbError{{}, QStringLiteral("The database driver gives no engine handle."), {}};
     }
     m_open = true;
     auto fail = [this](DbError error) -> std::optional<DbError> {
@@ -140,6 +231,7 @@ std::optional<DbError> Database::close()
     // Statements next: the connection then closes with nothing left using it.
     m_statements.clear();
     m_connection.close();
+    m_handle = nullptr;
     m_open = false;
     return std::nullopt;
 }
@@ -153,23 +245,35 @@ std::optional<DbError> Database::reopen()
     return attach();
 }
 
-DbError Database::errorOf(const QString &sql, const QSqlQuery &query) const
-{
-    const QSqlError error = query.lastError();
-    return {sql, error.text(), error.nativeErrorCode()};
-}
-
 DbResult<Database::Statement *> Database::prepared(const QString &sql)
 {
-    if (!m_open)
+    if (!m_open || !m_handle)
         return DbError{sql, QStringLiteral("The database %1 is closed.").arg(m_path), {}};
     if (const auto found = m_statements.find(sql); found != m_statements.end())
         return found->second.get();
 
-    auto statement = std::make_unique<Statement>(m_connection);
-    statement->query.setForwardOnly(true);
-    if (!statement->query.prepare(sql))
-        return errorOf(sql, statement->query);
+    auto statement = std::make_unique<Statement>();
+    const void *tail = nullptr;
+    const int rc = sqlite3_prepare16_v3(m_handle, sql.utf16(), int(sql.size() * 2), SQLITE_PREPARE_PERSISTENT,
+                                        &statement->handle, &tail);
+    if (rc != SQLITE_OK)
+        return DbError{sql, engineText(m_handle) + QStringLiteral(" Unable to execute statement"),
+                       QString::number(rc)};
+    if (!statement->handle)
+        return DbError{sql, QStringLiteral("The statement is empty."), {}};
+    const auto *rest = static_cast<const QChar *>(tail);
+    const auto *end = reinterpret_cast<const QChar *>(sql.utf16()) + sql.size();
+    if (rest && !QStringView(rest, end).trimmed().isEmpty())
+        return DbError{sql, QStringLiteral("Unable to execute multiple statements at a time"), {}};
+
+    statement->parameterCount = sqlite3_bind_parameter_count(statement->handle);
+    const int columnCount = sqlite3_column_count(statement->handle);
+    for (int i = 0; i < columnCount; ++i) {
+        QString name = QString::fromUtf8(sqlite3_column_name(statement->handle, i));
+        // As Qt SQL names them: without quotes and without a table's prefix.
+        name.remove(QLatin1Char('"'));
+        statement->columns.append(name.mid(name.lastIndexOf(QLatin1Char('.')) + 1));
+    }
     if (m_statements.size() >= MaxKeptStatements)
         m_statements.clear();
     Statement *kept = statement.get();
@@ -182,53 +286,52 @@ DbResult<Rows> Database::exec(const QString &sql, const QVariantList &bindings)
     auto found = prepared(sql);
     if (!found)
         return found.error();
-    Statement &statement = **found;
-    QSqlQuery &query = statement.query;
+    const Statement &statement = **found;
+    sqlite3_stmt *handle = statement.handle;
 
-    // The driver checks the count against the placeholders only while the list of bound values
-    // is new; a kept statement still holds the values of its last run, so check it here.
-    if (statement.bindingCount >= 0 && statement.bindingCount != bindings.size()) {
+    if (statement.parameterCount != bindings.size()) {
         return DbError{sql,
-                       QStringLiteral("The statement takes %1 values, %2 were given.")
-                           .arg(statement.bindingCount)
+                       QStringLiteral("The statement takes %1 values, %2 were given. Parameter count mismatch")
+                           .arg(statement.parameterCount)
                            .arg(bindings.size()),
                        {}};
     }
-    for (qsizetype i = 0; i < bindings.size(); ++i)
-        query.bindValue(static_cast<int>(i), bindings.at(i));
-
-    if (!query.exec()) {
-        DbError error = errorOf(sql, query);
-        query.finish();
-        return error;
+    // Ends the statement whichever way this returns, so that it holds no read transaction and no
+    // lock between calls, nor any bound value.
+    struct Reset {
+        sqlite3_stmt *handle;
+        ~Reset()
+        {
+            sqlite3_reset(handle);
+            sqlite3_clear_bindings(handle);
+        }
+    } reset{handle};
+    for (int i = 0; i < bindings.size(); ++i) {
+        if (const int rc = bindValue(handle, i + 1, bindings.at(i)); rc != SQLITE_OK)
+            return DbError{sql, engineText(m_handle) + QStringLiteral(" Unable to bind parameters"), QString::number(rc)};
     }
-    statement.bindingCount = bindings.size();
 
     Rows result;
-    if (query.isSelect()) {
-        const QSqlRecord record = query.record();
-        const int columnCount = record.count();
-        result.columns.reserve(columnCount);
+    const int columnCount = int(statement.columns.size());
+    result.columns = statement.columns;
+    for (;;) {
+        const int rc = sqlite3_step(handle);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW) {
+            return DbError{sql, engineText(m_handle) + QStringLiteral(" Unable to fetch row"),
+                           QString::number(sqlite3_extended_errcode(m_handle))};
+        }
+        QVariantList values;
+        values.reserve(columnCount);
         for (int i = 0; i < columnCount; ++i)
-            result.columns.append(record.fieldName(i));
-        while (query.next()) {
-            QVariantList values;
-            values.reserve(columnCount);
-            for (int i = 0; i < columnCount; ++i)
-                values.append(query.value(i));
-            result.rows.append(Row(result.columns, std::move(values)));
-        }
-        if (query.lastError().isValid()) {
-            DbError error = errorOf(sql, query);
-            query.finish();
-            return error;
-        }
-    } else {
-        result.rowsAffected = query.numRowsAffected();
-        result.lastInsertId = query.lastInsertId();
+            values.append(columnValue(handle, i));
+        result.rows.append(Row(result.columns, std::move(values)));
     }
-    // Ends the statement so that it holds no read transaction and no lock between calls.
-    query.finish();
+    if (columnCount == 0) {
+        result.rowsAffected = sqlite3_changes(m_handle);
+        result.lastInsertId = QVariant(qint64(sqlite3_last_insert_rowid(m_handle)));
+    }
     return result;
 }
 

@@ -9,7 +9,9 @@
 //
 // Every statement runs through exec(), with its values bound, never pasted into the SQL text.
 // Prepared statements are kept by SQL text and reused, so a statement that runs for every
-// received report is prepared once.
+// received report is prepared once per connection. exec() talks to the SQLite engine under the
+// Qt connection directly (the values it gives are those Qt SQL would give); the grids use the
+// Qt connection itself.
 //
 // A restore replaces the file under a running station: close() ends the connection (and the
 // checkpointer's) so the file can be swapped, reopen() opens the same path again. The object
@@ -27,7 +29,7 @@
 #include <optional>
 #include <unordered_map>
 
-class QSqlQuery;
+struct sqlite3;
 
 namespace rm {
 
@@ -76,13 +78,13 @@ private:
     // Opens m_connection and applies the connection's settings; the checkpointer starts last.
     std::optional<DbError> attach();
     DbResult<Statement *> prepared(const QString &sql);
-    DbError errorOf(const QString &sql, const QSqlQuery &query) const;
 
     friend class Transaction;
 
     QString m_path;
     std::unique_ptr<WalCheckpointer> m_checkpointer;
     QSqlDatabase m_connection;
+    sqlite3 *m_handle = nullptr; // the engine's handle under m_connection, while open
     std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
     int m_transactionDepth = 0;
     bool m_open = false;

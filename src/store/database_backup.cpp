@@ -8,7 +8,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QElapsedTimer>
+
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace rm {
 
@@ -17,6 +26,27 @@ namespace {
 // Pages copied per step: about a megabyte with the usual 4 KiB pages. Between two steps the
 // cancel flag is read and the progress told.
 constexpr int PagesPerStep = 256;
+// The station syncs its log before it answers a report; a copy that takes the whole disk makes
+// those syncs wait behind it. So after every step the copy pauses as long as the step took (it
+// uses at most half the disk's time), and the pages written so far are handed to the disk at
+// once, in the background: the final sync then finds little left to write, instead of the whole
+// file in one burst.
+constexpr double PauseShareOfStep = 1.0;
+// Rows deleted per transaction, and the pause after each: the station's writer waits for the
+// lock in growing sleeps (up to 100 ms each), so it must find the lock free for longer than one
+// of them, or a long deletion starves it.
+constexpr int DeletionPauseMinMs = 25;
+constexpr double DeletionPausePerTransaction = 2.0;
+// Each attempt waits up to the connection's busy time-out (5 s) for the lock.
+constexpr int BusyAttempts = 12;
+
+bool isBusy(const DbError &error)
+{
+    // SQLITE_BUSY (5) and SQLITE_LOCKED (6), with or without their extended codes.
+    const int code = error.nativeCode.toInt();
+    return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED
+           || error.text.contains(QLatin1StringView("database is locked"));
+}
 // A step that meets a lock (another connection checkpointing, say) waits this long in all
 // before the backup gives up.
 constexpr int BusyTimeoutMs = 5000;
@@ -89,27 +119,39 @@ private:
 
 // Runs the online backup from `source` (inside its read transaction) into `destination`.
 std::optional<QString> copyPages(RawConnection &source, RawConnection &destination,
-                                 const std::atomic<bool> &cancel, const BackupProgress &progress,
-                                 bool &cancelled)
+                                 const QString &destinationPath, const std::atomic<bool> &cancel,
+                                 const BackupProgress &progress, bool &cancelled)
 {
     sqlite3_backup *backup = sqlite3_backup_init(destination.handle(), "main", source.handle(), "main");
     if (!backup)
         return destination.error();
+    // A second descriptor of the destination, only to start the write-back of what the steps
+    // wrote (the page cache is the file's, whichever descriptor asks).
+    const int writeBack = ::open(QFile::encodeName(destinationPath).constData(), O_RDONLY | O_CLOEXEC);
     int rc = SQLITE_OK;
+    QElapsedTimer stepClock;
     while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
         if (cancel.load()) {
             cancelled = true;
             break;
         }
+        stepClock.start();
         rc = sqlite3_backup_step(backup, PagesPerStep);
         if (progress) {
             const qint64 total = sqlite3_backup_pagecount(backup);
             if (total > 0)
                 progress(total - sqlite3_backup_remaining(backup), total);
         }
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
             sqlite3_sleep(10);
+        } else if (rc == SQLITE_OK) {
+            if (writeBack >= 0)
+                (void)::sync_file_range(writeBack, 0, 0, SYNC_FILE_RANGE_WRITE);
+            std::this_thread::sleep_for(std::chrono::nanoseconds(qint64(double(stepClock.nsecsElapsed()) * PauseShareOfStep)));
+        }
     }
+    if (writeBack >= 0)
+        ::close(writeBack);
     sqlite3_backup_finish(backup);
     if (cancelled || rc == SQLITE_DONE)
         return std::nullopt;
@@ -151,7 +193,7 @@ BackupCopy copyToPart(const QString &databasePath, const QString &part, const st
         return fail(largest.error().text);
     }
     bool cancelled = false;
-    const auto copyError = copyPages(source, destination, cancel, progress, cancelled);
+    const auto copyError = copyPages(source, destination, part, cancel, progress, cancelled);
     (void)source.exec("ROLLBACK");
     if (copyError)
         return fail(QStringLiteral("the copy to %1 failed: %2").arg(shown(part), *copyError));
@@ -214,18 +256,38 @@ DbResult<qint64> deleteReportsUpTo(const QString &databasePath, qint64 largestRe
 
     const qint64 from = lowest.toLongLong();
     qint64 deleted = 0;
+    QElapsedTimer clock;
     for (qint64 low = from; low <= largestReportId; low += rowsPerTransaction) {
+        if (low != from) {
+            const qint64 pauseMs =
+                std::max<qint64>(DeletionPauseMinMs, qint64(double(clock.elapsed()) * DeletionPausePerTransaction));
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        }
+        clock.start();
         const qint64 high = std::min(largestReportId, low + rowsPerTransaction - 1);
-        Transaction transaction(database);
-        if (!transaction.isActive())
-            return *transaction.beginError();
-        auto removed = database.exec(QStringLiteral("delete from AutoReportLog where ReportId between ? and ?"),
-                                     {low, high});
+        // One transaction of the deletion; the error when it failed (nothing of it is kept).
+        auto deleteRange = [&]() -> DbResult<qint64> {
+            Transaction transaction(database);
+            if (!transaction.isActive())
+                return *transaction.beginError();
+            auto removed = database.exec(QStringLiteral("delete from AutoReportLog where ReportId between ? and ?"),
+                                         {low, high});
+            if (!removed)
+                return removed.error();
+            if (auto error = transaction.commit())
+                return *error;
+            return removed->rowsAffected;
+        };
+        auto removed = deleteRange();
+        // The station's writer comes first: while it keeps the database busy (a flood of reports)
+        // the deletion waits and tries again rather than failing the backup.
+        for (int attempt = 1; !removed && isBusy(removed.error()) && attempt < BusyAttempts; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(DeletionPauseMinMs));
+            removed = deleteRange();
+        }
         if (!removed)
             return removed.error();
-        if (auto error = transaction.commit())
-            return *error;
-        deleted += removed->rowsAffected;
+        deleted += *removed;
         if (progress)
             progress(high - from + 1, largestReportId - from + 1);
     }

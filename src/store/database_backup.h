@@ -8,9 +8,16 @@
 // copy nor enter it. The copy is written to `target` + ".part", synced and only then renamed
 // over `target`, so a failed or cancelled backup never harms an older backup of that name.
 //
+// The copy paces itself: after every step of about a megabyte it pauses as long as the step took
+// and starts the write-back of what it wrote, so the station's own syncs (one before each answer)
+// never queue behind the whole file at once.
+//
 // Emptying the report log after a backup removes only the rows the copy holds (those up to its
-// largest ReportId), a few thousand per transaction: reports stored during the copy stay, and
-// the station's writer waits at most one short transaction.
+// largest ReportId), 250 per transaction with a pause after each (twice its time, at least
+// 25 ms): reports stored during the copy stay, and the station's writer, which waits for the lock
+// in growing sleeps, always finds it free again before it gives up. When the station keeps the
+// database busy itself, a transaction of the deletion waits and is tried again (about a minute in
+// all) before the deletion fails.
 //
 // Thread: any thread (a worker); each call opens its own connections and closes them.
 
@@ -28,6 +35,8 @@ namespace rm {
 using BackupProgress = std::function<void(qint64 done, qint64 total)>;
 
 inline constexpr char BackupPartSuffix[] = ".part";
+// Rows of the report log deleted per transaction after a backup (see above).
+inline constexpr qint64 ReportsDeletedPerTransaction = 250;
 
 struct BackupCopy
 {
@@ -47,6 +56,6 @@ BackupCopy backUpDatabase(const QString &databasePath, const QString &target,
 // first error (the transactions before it stay committed).
 DbResult<qint64> deleteReportsUpTo(const QString &databasePath, qint64 largestReportId,
                                    const BackupProgress &progress = {},
-                                   qint64 rowsPerTransaction = 2000);
+                                   qint64 rowsPerTransaction = ReportsDeletedPerTransaction);
 
 } // namespace rm

@@ -33,6 +33,14 @@ DbResult<Rows> unitParams(Database &database, const QString &unitName, const QSt
         {boundText(unitName), boundText(paramClass)});
 }
 
+DbResult<Rows> unitPageRows(Database &database, const QString &unitName)
+{
+    return database.exec(QStringLiteral("select DevNum, SubDevNum, ParamClass, ParamCode, ParamName, ParamDataType, "
+                                        "ParamUnit, Scale, ReadOnly, SelectFlag, QueryValue, SetValue, AlarmEnable "
+                                        "from Tab_DevParam where DevName=? order by ParamCode"),
+                         {boundText(unitName)});
+}
+
 DbResult<Rows> selectedUnitParams(Database &database, const QString &unitName, const QString &paramClass)
 {
     return database.exec(QStringLiteral("select * from Tab_DevParam where DevName=? and ParamClass=? "

@@ -19,6 +19,11 @@ class Database;
 // The rows of one unit and class, ordered by ParamCode: the data of one parameter page.
 DbResult<Rows> unitParams(Database &database, const QString &unitName, const QString &paramClass);
 
+// All rows of one unit, every class, ordered by ParamCode, in the columns the parameter pages
+// show and edit (DevNum, SubDevNum, ParamClass, ParamCode, ParamName, ParamDataType, ParamUnit,
+// Scale, ReadOnly, SelectFlag, QueryValue, SetValue, AlarmEnable): one read fills every page.
+DbResult<Rows> unitPageRows(Database &database, const QString &unitName);
+
 // The same, only rows with SelectFlag set: the rows a query or set command carries.
 DbResult<Rows> selectedUnitParams(Database &database, const QString &unitName, const QString &paramClass);
 

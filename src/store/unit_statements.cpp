@@ -58,6 +58,12 @@ DbResult<Rows> siteUnits(Database &database, const QString &devNum)
                          {boundText(devNum)});
 }
 
+DbResult<Rows> siteAlarmStates(Database &database, const QString &devNum)
+{
+    return database.exec(QStringLiteral("select SubDevNum, AlarmStatus from Tab_DevInfo where DevNum=? order by rowid"),
+                         {boundText(devNum)});
+}
+
 DbResult<Rows> mainUnits(Database &database)
 {
     return database.exec(QStringLiteral("select * from Tab_DevInfo where SubDevNum='00' order by rowid"));

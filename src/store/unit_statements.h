@@ -34,6 +34,10 @@ DbResult<std::optional<UnitNames>> findUnitNames(Database &database, const UnitK
 // All units of one site (every SubDevNum), in the order they were created.
 DbResult<Rows> siteUnits(Database &database, const QString &devNum);
 
+// SubDevNum and AlarmStatus (NULL read as "") of all units of one site, that is all: what the
+// device tree's alarm images need.
+DbResult<Rows> siteAlarmStates(Database &database, const QString &devNum);
+
 // The main units (SubDevNum '00') of all sites, in the order they were created: the site map.
 DbResult<Rows> mainUnits(Database &database);
 

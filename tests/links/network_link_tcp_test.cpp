@@ -267,5 +267,55 @@ TEST_F(NetworkTcp, stoppingTheServerClosesEveryConnectionQuietly)
     EXPECT_FALSE(link.peerRegistered(Loopback));
 }
 
+// The order in which the link reported a batch's frames and the connections' releases.
+class BatchRecorder
+{
+public:
+    explicit BatchRecorder(NetworkLink &link)
+    {
+        QObject::connect(&link, &NetworkLink::receiveBatchStarted, &link, [this] { events << QStringLiteral("started"); });
+        QObject::connect(&link, &NetworkLink::receiveBatchFinished, &link, [this] { events << QStringLiteral("finished"); });
+        QObject::connect(&link, &NetworkLink::frameReceived, &link,
+                         [this](const QByteArray &frame) { events << QStringLiteral("frame %1").arg(frame.size()); });
+        QObject::connect(&link, &NetworkLink::peerReleased, &link, [this] { events << QStringLiteral("released"); });
+    }
+    QStringList events;
+};
+
+TEST_F(NetworkTcp, framesOfConnectionsReadyInOnePassShareOneBatch)
+{
+    auto first = connectClient();
+    auto second = connectClient();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.connectionCount() == 2 && link.peerRegistered(Loopback); }, 5000));
+    BatchRecorder recorder(link);
+    // Both in the server's sockets before its event loop runs again.
+    write(*first, test::WireFrame(1) + test::WireFrame(2));
+    write(*second, test::WireFrame(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events.contains(QStringLiteral("finished")); }, 5000));
+    ASSERT_EQ(recorder.events.size(), 5) << recorder.events.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(recorder.events.first(), QStringLiteral("started"));
+    EXPECT_EQ(recorder.events.count(QStringLiteral("started")), 1);
+    EXPECT_EQ(recorder.events.last(), QStringLiteral("finished"));
+
+    // Each read is a batch again once the loop has gone round.
+    recorder.events.clear();
+    write(*first, test::WireFrame(4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events.contains(QStringLiteral("finished")); }, 5000));
+    EXPECT_EQ(recorder.events.size(), 3) << recorder.events.join(QLatin1Char(',')).toStdString();
+}
+
+TEST_F(NetworkTcp, aCloseIsHandledAfterTheBatchOfTheConnectionsLastFrame)
+{
+    auto client = connectClient();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.peerRegistered(Loopback); }, 5000));
+    BatchRecorder recorder(link);
+    const QByteArray frame = test::WireFrame(5);
+    write(*client, frame);
+    client->disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events.contains(QStringLiteral("released")); }, 5000));
+    EXPECT_EQ(recorder.events, (QStringList{QStringLiteral("started"), QStringLiteral("frame %1").arg(frame.size()),
+                                            QStringLiteral("finished"), QStringLiteral("released")}));
+}
+
 } // namespace
 } // namespace rm

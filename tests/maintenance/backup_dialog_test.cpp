@@ -166,11 +166,12 @@ TEST_F(BackupDialogTest, aBackupUnderReportsIsWholeAndDeletesOnlyTheRowsItHolds)
         ASSERT_TRUE(insertReport(shell.database(), report(next++)).ok());
         ++stored;
     });
-    reports.start(0);
+    reports.start(2);
     ASSERT_TRUE(star());
     reports.stop();
 
-    ASSERT_EQ(shell.boxes.texts(), QStringList{QStringLiteral("Backup successfully!")});
+    ASSERT_EQ(shell.boxes.texts(), QStringList{QStringLiteral("Backup successfully!")})
+        << shell.boxes.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(shell.boxes.shown[0].first, MessageKind::Information);
     EXPECT_TRUE(QFileInfo::exists(target));
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -91,6 +92,23 @@ TEST_F(HelpManualTest, theBuildPutsTheManualBesideTheProgram)
 {
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral(RM_BIN_DIR "/help/index.html")));
     EXPECT_EQ(helpManualPath(QStringLiteral(RM_BIN_DIR)), QStringLiteral(RM_BIN_DIR "/help/index.html"));
+}
+
+TEST(HelpManualFilesTest, everyPictureTheManualShowsIsThereBesideIt)
+{
+    QFile manual(QStringLiteral(RM_SOURCE_DIR "/docs/help/index.html"));
+    ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(manual.readAll());
+    const QRegularExpression image(QStringLiteral("<img src=\"([^\"]+)\""));
+    int pictures = 0;
+    for (auto it = image.globalMatch(html); it.hasNext(); ++pictures) {
+        const QString source = it.next().captured(1);
+        EXPECT_TRUE(source.startsWith(QStringLiteral("screenshots/"))) << source.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral(RM_SOURCE_DIR "/docs/") + source)) << source.toStdString();
+        // The build copies it beside the program's manual.
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral(RM_BIN_DIR "/help/") + source)) << source.toStdString();
+    }
+    EXPECT_GE(pictures, 2);
 }
 
 TEST(AboutBoxTest, isAFramelessRoundedBoxWithTheTitleTheVersionAndExit)

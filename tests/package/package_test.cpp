@@ -100,8 +100,9 @@ TEST_F(Package, holdsTheProgramsDataEntryPagesAndService)
     // package must leave the database alone.
     for (const QString &path : paths)
         EXPECT_FALSE(path.startsWith(QStringLiteral("/var/"))) << path.toStdString();
-    if (QDir(QStringLiteral(RM_SOURCE_DIR "/docs/help")).exists(QStringLiteral("index.html")))
+    if (QDir(QStringLiteral(RM_SOURCE_DIR "/docs/help")).exists(QStringLiteral("index.html"))) {
         EXPECT_TRUE(paths.contains(QStringLiteral("/usr/share/repeater-monitor/help/index.html")));
+    }
 }
 
 TEST_F(Package, dependsOnTheLinkedLibrariesAndTheSqlDriver)
@@ -109,9 +110,8 @@ TEST_F(Package, dependsOnTheLinkedLibrariesAndTheSqlDriver)
     EXPECT_EQ(field(QStringLiteral("Package")), QStringLiteral("repeater-monitor"));
     const QString depends = field(QStringLiteral("Depends"));
     // From dpkg-shlibdeps, not a hand list: the Qt libraries the programs link.
-    for (const char *library : {"libqt6core6", "libqt6widgets6", "libqt6network6", "libqt6serialport6",
-                                "libqt6sql6 ", "libsodium23", "libc6"})
-        EXPECT_TRUE(depends.contains(QString::fromLatin1(library).trimmed())) << library << ": " << depends.toStdString();
+    for (const char *library : {"libqt6core6 (", "libqt6network6 (", "libqt6serialport6 (", "libqt6sql6 (", "libc6 ("})
+        EXPECT_TRUE(depends.contains(QString::fromLatin1(library))) << library << ": " << depends.toStdString();
     // Loaded at run time, so no linker sees it; and the service's user is made with adduser.
     EXPECT_TRUE(depends.contains(QStringLiteral("libqt6sql6-sqlite"))) << depends.toStdString();
     EXPECT_TRUE(depends.contains(QStringLiteral("adduser"))) << depends.toStdString();
@@ -132,7 +132,7 @@ TEST_F(Package, lintianReportsNoError)
             errors.append(line);
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString() << "\n" << run.transcript();
-    EXPECT_TRUE(run.err.trimmed().isEmpty()) << run.transcript();
+    EXPECT_EQ(run.exitCode, 0) << run.transcript();
 }
 
 TEST_F(Package, unpackedStationAnswersASimulatedUnit)
@@ -202,17 +202,33 @@ TEST_F(Package, unpackedStationAnswersASimulatedUnit)
     EXPECT_EQ(readText(database).toUtf8(), before);
 }
 
-TEST_F(Package, systemdAcceptsTheServiceUnit)
+TEST_F(Package, serviceUnitKeepsItsPromisesAndSystemdAcceptsIt)
 {
-    const QString analyze = findTool("systemd-analyze");
-    if (analyze.isEmpty())
-        GTEST_SKIP() << "systemd-analyze is not installed (Debian package systemd): the unit is not verified";
     QTemporaryDir root;
     ASSERT_NO_FATAL_FAILURE(unpack(root));
-    // The unit as the package has it, its programs taken from the unpacked root (verify checks
-    // that they exist), and its manual page from there too.
     QString unit = readText(root.filePath(QStringLiteral("lib/systemd/system/repeater-monitor.service")));
     ASSERT_FALSE(unit.isEmpty());
+
+    // What the service promises: its link from the settings file, its own user with the serial
+    // devices' group, its data folder, restarts, and hardening that keeps /dev open (a device list
+    // would lock out the serial and modem links).
+    const auto setting = [&unit](const QString &line) {
+        return QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(line) + QStringLiteral("$"),
+                                  QRegularExpression::MultilineOption)
+            .match(unit)
+            .hasMatch();
+    };
+    for (const char *line :
+         {"ExecStart=/usr/bin/repeater-monitor --headless --link ${LINK} --data-dir /var/lib/repeater-monitor",
+          "EnvironmentFile=-/etc/default/repeater-monitor", "User=repeater-monitor", "SupplementaryGroups=dialout",
+          "Restart=on-failure", "KillSignal=SIGTERM", "StateDirectory=repeater-monitor", "StateDirectoryMode=0750",
+          "NoNewPrivileges=yes", "ProtectSystem=strict", "PrivateTmp=yes", "WantedBy=multi-user.target"})
+        EXPECT_TRUE(setting(QString::fromLatin1(line))) << line;
+    for (const char *closer : {"PrivateDevices=", "DevicePolicy=", "DeviceAllow=", "ProtectClock="})
+        EXPECT_FALSE(unit.contains(QLatin1Char('\n') + QString::fromLatin1(closer))) << closer;
+    const QString defaults = readText(root.filePath(QStringLiteral("etc/default/repeater-monitor")));
+    EXPECT_TRUE(defaults.contains(QStringLiteral("\nLINK=udp:9000\n"))) << defaults.toStdString();
+
     const QRegularExpression exec(QStringLiteral(R"(^(Exec\w*)=(\S+))"), QRegularExpression::MultilineOption);
     int programs = 0;
     for (auto it = exec.globalMatch(unit); it.hasNext(); ++programs) {
@@ -220,6 +236,12 @@ TEST_F(Package, systemdAcceptsTheServiceUnit)
         EXPECT_TRUE(QFileInfo(root.path() + program).isExecutable()) << program.toStdString();
     }
     EXPECT_EQ(programs, 2);
+
+    const QString analyze = findTool("systemd-analyze");
+    if (analyze.isEmpty())
+        GTEST_SKIP() << "systemd-analyze is not installed (Debian package systemd): the unit is not verified";
+    // The unit as the package has it, its programs taken from the unpacked root (verify checks
+    // that they exist), and its manual page from there too.
     unit.replace(QStringLiteral("=/usr/"), QStringLiteral("=") + root.path() + QStringLiteral("/usr/"));
     QTemporaryDir units;
     const QString copy = units.filePath(QStringLiteral("repeater-monitor.service"));

@@ -253,6 +253,43 @@ TEST_F(SitePage, EveryCheckShowsItsTextAndWritesNothing)
     EXPECT_TRUE(page().grid()->isEnabled());
 }
 
+// A write that fails part way shows the database's error, leaves the rows as they were and
+// keeps the box in its mode, so the operator can try again.
+TEST_F(SitePage, AFailingSaveOrDeleteShowsTheErrorAndKeepsEverything)
+{
+    addThreeSites();
+    page().loadFirstSite();
+    ASSERT_TRUE(db().exec(QStringLiteral("create temp trigger refuse before insert on Tab_DevParam "
+                                         "when new.DevNum='0000002B' begin select raise(abort, 'disk full'); end"))
+                    .ok());
+    const int units = siteRows();
+    const int params = paramRows();
+    clickCell(1, 0);
+    click("cxButton1"); // Edit: the old rows go first, then the new ones fail
+    field("cxTextEdit1")->setText(QStringLiteral("South two"));
+    click("cxButton1");
+    ASSERT_EQ(window().messages.size(), 1);
+    EXPECT_EQ(window().messages[0].first, MessageKind::Error);
+    EXPECT_TRUE(window().messages[0].second.contains(QStringLiteral("disk full")));
+    EXPECT_EQ(page().editorMode(), EditorMode::Editing);
+    EXPECT_EQ(siteRows(), units);
+    EXPECT_EQ(paramRows(), params);
+    EXPECT_EQ(scalar(QStringLiteral("select DevName from Tab_DevInfo where DevNum='0000002B'")).toString(),
+              QStringLiteral("South"));
+    click("cxButton3");
+
+    ASSERT_TRUE(db().exec(QStringLiteral("create temp trigger keep before delete on Tab_DevInfo "
+                                         "begin select raise(abort, 'locked'); end"))
+                    .ok());
+    window().messages.clear();
+    click("cxButton12");
+    ASSERT_EQ(window().messages.size(), 1);
+    EXPECT_TRUE(window().messages[0].second.contains(QStringLiteral("locked")));
+    EXPECT_EQ(siteRows(), units);
+    EXPECT_EQ(paramRows(), params);
+    EXPECT_EQ(cellText(page(), 1, 0), QStringLiteral("     0000002B"));
+}
+
 TEST_F(SitePage, EditingMovesTheSiteAndItsCurrentState)
 {
     addThreeSites();

@@ -88,7 +88,7 @@ void simulatorInput(const QString &line)
 int main(int argc, char *argv[])
 {
     QApplication &app = rm::test::ensureGuiApp();
-    // The application was made with arguments of its own: the program's come from main().
+    // The application object is made with arguments of its own (gui_app.h): read ours here.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

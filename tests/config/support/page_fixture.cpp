@@ -2,6 +2,7 @@
 
 #include "app/windows/file_dialogs.h"
 #include "store/unit_creation.h"
+#include "testkit/window_station.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,34 +22,12 @@ public:
     }
 };
 
-// The application object lives to the end of the test run and ends before the program's static
-// objects (the Qt SQL globals among them) go.
-QApplication *guiApp = nullptr;
-
-class GuiAppEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override
-    {
-        delete guiApp;
-        guiApp = nullptr;
-    }
-};
-
-[[maybe_unused]] ::testing::Environment *const guiAppEnvironment =
-    ::testing::AddGlobalTestEnvironment(new GuiAppEnvironment);
+// The application object lives to the end of the program (gui_app.h); the GUI test kit's object
+// holds the leak suppressions that go with that (fontconfig's caches). This reference links it
+// into the tests that use this fixture alone.
+[[maybe_unused]] const auto linkWindowTestKit = &WindowStation::logLines;
 
 } // namespace
-
-QApplication &ensureGuiApp()
-{
-    if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return *existing;
-    static int argc = 1;
-    static char name[] = "rm-config-test";
-    static char *argv[] = {name, nullptr};
-    guiApp = new QApplication(argc, argv);
-    return *guiApp;
-}
 
 FileDialogs &TestShell::fileDialogs()
 {

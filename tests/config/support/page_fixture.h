@@ -14,7 +14,8 @@
 #include "store/database.h"
 #include "store/unit_statements.h"
 
-#include <QApplication>
+#include "testkit/gui_app.h"
+
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -29,8 +30,6 @@ inline void PrintTo(const QString &text, std::ostream *out)
 }
 
 namespace rm::test {
-
-QApplication &ensureGuiApp();
 
 // The engine's window: the page's calls go to the page, the getters read the selection state.
 class RoutingWindow : public RecordingWindow {

@@ -16,19 +16,6 @@
 
 namespace rm::test {
 
-QApplication &ensureGuiApp()
-{
-    if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return *existing;
-    static int argc = 1;
-    static char name[] = "rm-test";
-    static char *argv[] = {name, nullptr};
-    // Never destroyed: at exit the Qt SQL globals may already be gone, and the application's
-    // clean-up would reach into them.
-    static auto *app = new QApplication(argc, argv);
-    return *app;
-}
-
 QString builtDatabasePath()
 {
     return QStringLiteral(RM_BIN_DIR "/Data/DataB_Monitor.db");
@@ -55,13 +42,13 @@ QStringList RecordingBoxes::texts() const
     return list;
 }
 
-QString ScriptedFileDialogs::openFileName(QWidget *, const QString &caption, const QString &folder,
+QString AnsweringFileDialogs::openFileName(QWidget *, const QString &caption, const QString &folder,
                                           const QString &filter)
 {
     return next(caption, folder, filter);
 }
 
-QString ScriptedFileDialogs::saveFileName(QWidget *, const QString &caption, const QString &folder,
+QString AnsweringFileDialogs::saveFileName(QWidget *, const QString &caption, const QString &folder,
                                           const QString &filters, QString *selectedFilter)
 {
     if (selectedFilter)
@@ -69,7 +56,7 @@ QString ScriptedFileDialogs::saveFileName(QWidget *, const QString &caption, con
     return next(caption, folder, filters);
 }
 
-QString ScriptedFileDialogs::next(const QString &caption, const QString &folder, const QString &filter)
+QString AnsweringFileDialogs::next(const QString &caption, const QString &folder, const QString &filter)
 {
     calls.append({caption, folder, filter});
     return answers.isEmpty() ? QString() : answers.takeFirst();
@@ -159,8 +146,8 @@ QVariant readFrom(const QString &path, const QString &sql)
 
 #if defined(__SANITIZE_ADDRESS__)
 // The font library keeps a cache for the life of the process that the leak check sees as lost;
-// it is not ours.
-extern "C" const char *__lsan_default_suppressions()
+// it is not ours. Weak: a test that also links the window fixture takes the fixture's (the same).
+extern "C" __attribute__((weak)) const char *__lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";
 }

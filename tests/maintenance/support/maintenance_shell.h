@@ -10,6 +10,7 @@
 #include "app/windows/shell_services.h"
 #include "engine/message_boxes.h"
 #include "store/database.h"
+#include "testkit/gui_app.h"
 
 #include <QList>
 #include <QString>
@@ -20,12 +21,7 @@
 #include <memory>
 #include <utility>
 
-class QApplication;
-
 namespace rm::test {
-
-// The widgets need a QApplication; it lives until the program exits.
-QApplication &ensureGuiApp();
 
 // The database the build made: <bin>/Data/DataB_Monitor.db.
 QString builtDatabasePath();
@@ -41,7 +37,7 @@ public:
     QStringList texts() const;
 };
 
-class ScriptedFileDialogs : public FileDialogs {
+class AnsweringFileDialogs : public FileDialogs {
 public:
     struct Call {
         QString caption;
@@ -116,7 +112,7 @@ public:
     QString configPath() const;
 
     RecordingBoxes boxes;
-    ScriptedFileDialogs dialogs;
+    AnsweringFileDialogs dialogs;
     PageJournal journal;
     SelectionState state;
 

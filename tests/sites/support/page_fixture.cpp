@@ -47,7 +47,7 @@ public:
 
 } // namespace
 
-QApplication &ensureGuiApp()
+QApplication &ensureSitesGuiApp()
 {
     if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
         return *existing;
@@ -92,7 +92,7 @@ UnitRecord siteRecord(const QString &name, const QString &number, int column, in
 
 void SitePageTest::SetUp()
 {
-    ensureGuiApp();
+    ensureSitesGuiApp();
     ASSERT_TRUE(m_dir.isValid());
     const QString path = m_dir.filePath(QStringLiteral("Data/DataB_Monitor.db"));
     ASSERT_TRUE(copyShippedDatabase(path));

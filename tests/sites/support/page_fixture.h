@@ -29,7 +29,7 @@ inline void PrintTo(const QString &text, std::ostream *out)
 
 namespace rm::test {
 
-QApplication &ensureGuiApp();
+QApplication &ensureSitesGuiApp();
 
 // Copies the database the build made to `target`.
 ::testing::AssertionResult copyShippedDatabase(const QString &target);
