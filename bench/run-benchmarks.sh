@@ -2,9 +2,10 @@
 # Builds the station benchmarks in a Release build folder (build-bench/ in the repository) and
 # runs them: report ingest, a command end to end, start-up with a large database, a backup of that
 # database under a flood of reports. Not part of CTest or CI: they take minutes and want a quiet
-# machine (the load average is printed with each).
+# machine (the load average is printed with each). `window` runs the station with its window on
+# the offscreen platform (no display needed).
 #
-#   bench/run-benchmarks.sh [ingest|command|startup|site_map|backup ...]
+#   bench/run-benchmarks.sh [ingest|command|startup|site_map|backup|window ...]
 #
 # Environment: BUILD_DIR (default: build-bench/ in the repository), JOBS for the build
 # (default 2), FLOOD_SECONDS (length of each flood of the ingest benchmark, default 10),

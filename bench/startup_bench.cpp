@@ -8,17 +8,13 @@
 // Usage: startup_bench [--bench-dir DIR] [Google Benchmark flags]
 
 #include "bench_support.h"
+#include "vacuum_into.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -56,36 +52,11 @@ void StationStart(benchmark::State &state)
 // as a compaction must before it replaces the database (what the station's start cannot skip).
 void vacuumInto(benchmark::State &state, bool sync, double *median)
 {
-    const QString target = databasePath() + QStringLiteral(".vacuum-bench");
     std::vector<double> samples;
     for (auto _ : state) {
-        QFile::remove(target);
-        QElapsedTimer clock;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("vacuum-bench"));
-            db.setDatabaseName(databasePath());
-            clock.start();
-            if (!db.open())
-                die(QStringLiteral("cannot open the database"));
-            QSqlQuery query(db);
-            query.prepare(QStringLiteral("VACUUM INTO ?"));
-            query.addBindValue(target);
-            if (!query.exec())
-                die(QStringLiteral("VACUUM INTO failed"));
-            query.finish();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("vacuum-bench"));
-        if (sync) {
-            const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY);
-            if (fd < 0 || ::fsync(fd) != 0)
-                die(QStringLiteral("cannot sync the copy"));
-            ::close(fd);
-        }
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const double ms = vacuumIntoMs(databasePath(), sync);
         samples.push_back(ms);
         state.SetIterationTime(ms / 1000);
-        QFile::remove(target);
     }
     *median = percentileOf(samples, 50);
     state.counters["median_ms"] = *median;

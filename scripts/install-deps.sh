@@ -9,6 +9,7 @@ packages=(
   libxlsxwriter-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3 socat xvfb gammu unzip
+  fonts-wqy-microhei
   clang
   libclang-rt-14-dev
   dpkg-dev lintian desktop-file-utils groff-base librsvg2-bin

@@ -6,10 +6,13 @@
 // Run under a display (scripts/screenshots.sh uses xvfb-run); offscreen works too.
 
 #include "shot_registry.h"
+#include "app/windows/main_window.h"
 #include "testkit/gui_app.h"
 #include "testkit/wait_until.h"
 
 #include <QDir>
+#include <QPainter>
+#include <QScreen>
 #include <algorithm>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -83,6 +86,29 @@ void simulatorInput(const QString &line)
         g_simulator->write((line + QLatin1Char('\n')).toUtf8());
 }
 
+// A top-level window with a title bar is drawn with a plain one (the virtual display has no
+// window manager to draw it), so a caption such as the progress window's shows in the picture.
+QPixmap framed(QWidget *widget)
+{
+    const QPixmap client = widget->grab();
+    if (!widget->isWindow() || (widget->windowFlags() & Qt::FramelessWindowHint) ||
+        widget->inherits("QMainWindow"))
+        return client;
+    const int bar = 26;
+    QPixmap picture(client.width() + 2, client.height() + bar + 1);
+    picture.fill(QColor(90, 90, 90));
+    QPainter painter(&picture);
+    painter.fillRect(QRect(1, 1, client.width(), bar - 1), QColor(222, 226, 232));
+    painter.setPen(Qt::black);
+    QFont font = widget->font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(10, 1, client.width() - 20, bar - 1), Qt::AlignVCenter | Qt::AlignLeft,
+                     widget->windowTitle());
+    painter.drawPixmap(1, bar, client);
+    return picture;
+}
+
 } // namespace rm::shots
 
 int main(int argc, char *argv[])
@@ -120,12 +146,15 @@ int main(int argc, char *argv[])
             continue;
         }
         station.logOnAs(QStringLiteral("admin"), QStringLiteral("Administrator"));
+        // Maximised, as at start (the virtual display has no window manager to do it).
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            station.window().setGeometry(screen->availableGeometry());
         rm::shots::pause(200);
         rm::shots::ShotContext context{station, {}};
         QWidget *widget = shot.take(context);
         if (widget) {
             rm::shots::pause(300);
-            context.picture = widget->grab();
+            context.picture = rm::shots::framed(widget);
         }
         rm::shots::endSimulator();
         const QString file = out.filePath(shot.name + QStringLiteral(".png"));

@@ -14,6 +14,7 @@
 //
 // Thread: the GUI thread of the tool.
 
+#include "app/windows/main_window.h"
 #include "testkit/window_station.h"
 
 #include <QPixmap>

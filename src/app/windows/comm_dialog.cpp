@@ -164,13 +164,14 @@ void TFComm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     StationLinks &links = m_main.links();
     fillPorts();
-    const int current = m_port->findText(links.serial().settings().portName);
+    const QString portName = links.serial().settings().portName;
+    const int current = m_port->findText(portName);
     if (current >= 0)
         m_port->setCurrentIndex(current);
+    else if (links.serialIsOpen())
+        m_port->setEditText(portName); // a port typed in (a pseudo-terminal is never listed)
     else if (m_port->count() > 0)
         m_port->setCurrentIndex(0);
-    else
-        m_port->setEditText(links.serial().settings().portName);
     m_openClose->setText(links.serialIsOpen() ? QStringLiteral("Close") : QStringLiteral("Open"));
     m_hostIp = localAddress();
     m_hostAddress->setText(m_hostIp);

@@ -69,6 +69,7 @@ TFuser::TFuser(TMainform &mainWindow) : QDialog(&mainWindow), m_main(mainWindow)
     m_new = makeButton(QStringLiteral("cxButton1"), QStringLiteral("New"), this);
     m_edit = makeButton(QStringLiteral("cxButton2"), QStringLiteral("Edit"), this);
     m_delete = makeButton(QStringLiteral("cxButton3"), QStringLiteral("Delete"), this);
+    m_search->setMinimumWidth(110);
     auto *tools = new QHBoxLayout;
     tools->addWidget(new QLabel(QStringLiteral("User name"), this));
     tools->addWidget(m_search, 1);
