@@ -35,6 +35,7 @@
 
 #include "engine/comm_engine.h"
 #include "engine/local_time_zone.h"
+#include "links/network_link.h"
 #include "protocol/frame.h"
 #include "protocol/frame_search.h"
 #include "store/handlers/auto_response.h"
@@ -48,7 +49,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -107,6 +111,11 @@ struct Figures {
     long udpRows = 0, tcpRows = 0;
     long peakKb = 0;
     double halfRateTarget = 0;
+    // StationPhases: answers over 10 ms by the phase that held them most.
+    long phaseAnswers = 0, phaseSlow = 0;
+    double phaseMedianMs = 0, phaseP99Ms = 0;
+    std::array<long, 4> slowByPhase{};
+    std::array<double, 4> slowPhaseMedianMs{};
 };
 Figures g_figures;
 
@@ -445,6 +454,164 @@ void AnswerFloor(benchmark::State &state)
     state.counters["bad"] = numbers.value(QStringLiteral("bad"));
 }
 
+
+// Where the slow answers go. The station's receive path in this process: the real network link
+// on UDP, the engine on a database of its own, its answers sent through the link; a sender thread
+// floods it open loop at half the database loop's rate and a receiver thread matches the answers.
+// Per batch of datagrams the times are taken from the first datagram's sending (the sender's
+// clock is this process's) to the read (the batch starts), to the end of handling (the last
+// frame of the batch handled), to the end of the commit (the first answer handed to the link) and
+// to the last answer sent; each answer over 10 ms is put down to the phase that took the largest
+// part of it: waiting to be read, handling, the commit, answering.
+class PhaseLinkPort final : public rm::test::RecordingLinkPort
+{
+public:
+    explicit PhaseLinkPort(rm::NetworkLink &link) : m_link(link) { protocol = rm::NetProtocol::Udp; }
+    bool sendNetwork(QByteArrayView wire, const QString &ip, quint16 port) override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!firstAnswer)
+            firstAnswer = now;
+        lastAnswer = now;
+        return m_link.sendTo(wire, ip, port);
+    }
+    QString lastUdpPeerIp() const override { return m_link.lastUdpPeerIp(); }
+    quint16 lastUdpPeerPort() const override { return m_link.lastUdpPeerPort(); }
+    bool netConnected() const override { return m_link.netConnected(); }
+    bool peerRegistered(const QString &ip) const override { return m_link.peerRegistered(ip); }
+    void releasePeer(const QString &ip) override { m_link.ReleasePeer(ip); }
+
+    std::optional<std::chrono::steady_clock::time_point> firstAnswer;
+    std::chrono::steady_clock::time_point lastAnswer;
+
+private:
+    rm::NetworkLink &m_link;
+};
+
+void StationPhases(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    const QString folder = makeDataFolder(g_benchDir, QStringLiteral("phases"), FirstSite, FloodUnits);
+    auto opened = rm::Database::open(folder + QStringLiteral("/Data/DataB_Monitor.db"));
+    if (!opened)
+        die(opened.error().text);
+    rm::NetworkLink link;
+    PhaseLinkPort port(link);
+    rm::test::RecordingWindow window;
+    rm::CommEngine engine(**opened, port, window);
+    engine.setCommStyle(rm::CommNetwork);
+
+    // Per packet (units send packet numbers 1, 2, ... each; the key is unit * 65536 + packet).
+    const double rate = std::max(1.0, g_figures.databasePerSecond / 2);
+    const long total = long(rate * g_seconds);
+    std::vector<std::atomic<std::int64_t>> sentAt(std::size_t(total) + 1);
+    std::vector<std::int64_t> readAt(std::size_t(total) + 1, 0), handledAt(sentAt.size(), 0),
+        committedAt(sentAt.size(), 0), answeredAt(sentAt.size(), 0);
+    const auto ns = [](Clock::time_point t) { return std::int64_t(t.time_since_epoch().count()); };
+
+    struct Batch {
+        Clock::time_point read, handled;
+        std::vector<long> reports;
+    } batch;
+    // Ours before the engine's (the read), after it (handled, answered).
+    QObject::connect(&link, &rm::NetworkLink::receiveBatchStarted, &link, [&] {
+        batch = Batch{};
+        batch.read = Clock::now();
+        port.firstAnswer.reset();
+    });
+    QObject::connect(&link, &rm::NetworkLink::frameReceived, &engine, &rm::CommEngine::onNetworkFrame);
+    QObject::connect(&link, &rm::NetworkLink::receiveBatchStarted, &engine, &rm::CommEngine::beginFrameBatch);
+    QObject::connect(&link, &rm::NetworkLink::receiveBatchFinished, &engine, &rm::CommEngine::endFrameBatch);
+    QObject::connect(&link, &rm::NetworkLink::frameReceived, &link, [&](const QByteArray &wire) {
+        batch.handled = Clock::now();
+        // The packet number the sender put at offset 8 of the raw frame (no escapes there in this flood).
+        const auto found = rm::SearchBinaryFrame(wire);
+        if (found.outcome == rm::SearchOutcome::Found) {
+            const auto header = rm::ReadFrameHeader(found.frame);
+            if (header && header->packetNumber >= 1 && long(header->packetNumber) <= total)
+                batch.reports.push_back(long(header->packetNumber));
+        }
+    });
+    QObject::connect(&link, &rm::NetworkLink::receiveBatchFinished, &link, [&] {
+        const Clock::time_point committed = port.firstAnswer.value_or(Clock::now());
+        for (const long k : batch.reports) {
+            readAt[std::size_t(k)] = ns(batch.read);
+            handledAt[std::size_t(k)] = ns(batch.handled);
+            committedAt[std::size_t(k)] = ns(committed);
+            answeredAt[std::size_t(k)] = ns(port.lastAnswer);
+        }
+        window.log.clear();
+        window.events.clear();
+    });
+    if (!link.start(rm::ServerProtocol::Udp, 0))
+        die(QStringLiteral("phases: the link did not start"));
+    const quint16 stationPort = link.serverPort();
+
+    for (auto _ : state) {
+        // Sender: one socket, packet k from unit k % 100 at its due time; a sequence number of
+        // its own in the packet field, so that every report is told apart.
+        std::atomic<bool> done{false};
+        std::thread sender([&] {
+            sockaddr_in local{};
+            const int socket = boundLoopbackUdp(local);
+            sockaddr_in station{};
+            station.sin_family = AF_INET;
+            station.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            station.sin_port = htons(stationPort);
+            const auto begin = Clock::now();
+            for (long k = 1; k <= total; ++k) {
+                std::this_thread::sleep_until(begin + std::chrono::microseconds(long(1e6 * double(k - 1) / rate)));
+                const QByteArray wire = alarmReportWire(int(k % FloodUnits), std::uint16_t(k));
+                sentAt[std::size_t(k)] = ns(Clock::now());
+                ::sendto(socket, wire.constData(), std::size_t(wire.size()), 0,
+                         reinterpret_cast<const sockaddr *>(&station), sizeof station);
+            }
+            ::close(socket);
+            done = true;
+        });
+        QElapsedTimer idle;
+        idle.start();
+        while (!done || idle.elapsed() < 1000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            if (!done)
+                idle.restart();
+        }
+        sender.join();
+        state.SetIterationTime(g_seconds);
+    }
+    link.stop();
+
+    std::vector<double> all;
+    std::array<std::vector<double>, 4> slowPhase;
+    for (long k = 1; k <= total; ++k) {
+        const std::int64_t sent = sentAt[std::size_t(k)];
+        if (!sent || !answeredAt[std::size_t(k)])
+            continue;
+        const double answerMs = double(answeredAt[std::size_t(k)] - sent) / 1e6;
+        all.push_back(answerMs);
+        if (answerMs <= 10)
+            continue;
+        const std::array<double, 4> phases{double(readAt[std::size_t(k)] - sent) / 1e6,
+                                           double(handledAt[std::size_t(k)] - readAt[std::size_t(k)]) / 1e6,
+                                           double(committedAt[std::size_t(k)] - handledAt[std::size_t(k)]) / 1e6,
+                                           double(answeredAt[std::size_t(k)] - committedAt[std::size_t(k)]) / 1e6};
+        const auto held = std::size_t(std::max_element(phases.begin(), phases.end()) - phases.begin());
+        ++g_figures.slowByPhase[held];
+        slowPhase[held].push_back(phases[held]);
+    }
+    g_figures.phaseAnswers = long(all.size());
+    g_figures.phaseSlow = 0;
+    for (std::size_t p = 0; p < 4; ++p) {
+        g_figures.phaseSlow += g_figures.slowByPhase[p];
+        g_figures.slowPhaseMedianMs[p] = percentileOf(slowPhase[p], 50);
+    }
+    g_figures.phaseMedianMs = percentileOf(all, 50);
+    g_figures.phaseP99Ms = percentileOf(all, 99);
+    state.counters["answered"] = double(all.size());
+    state.counters["p99_ms"] = g_figures.phaseP99Ms;
+    state.counters["over_10ms"] = double(g_figures.phaseSlow);
+}
+
 BENCHMARK(DatabaseLoop)->MinTime(3.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(LargeAlarmReport)->Arg(2)->Arg(233)->ArgName("alarms")->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(UdpRoundTrip)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -453,6 +620,7 @@ BENCHMARK(PauseProbe)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisec
 BENCHMARK(FsyncProbe)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StationAtHalfRate)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(AnswerFloor)->Arg(0)->Arg(1)->ArgName("durable")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StationPhases)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void printSummary()
 {
@@ -493,7 +661,28 @@ void printSummary()
         std::printf("    floor at the same rate, no database, %s: median %.2f ms, p99 %.2f ms, bad %.0f\n", what,
                     flood(*m, "median_ms"), flood(*m, "p99_ms"), flood(*m, "bad"));
     }
-    std::printf("  station CPU time per answered report (UDP flood): %.3f ms\n", f.cpuMsPerReport);
+    if (f.phaseAnswers > 0) {
+        std::printf("  receive path in process at %.0f reports/s: %ld answered, median %.2f ms, p99 %.2f ms, %ld over 10 ms, "
+                    "held by: waiting to be read %ld (median %.1f ms), handling %ld (%.1f ms), commit %ld (%.1f ms), "
+                    "answering %ld (%.1f ms)\n",
+                    std::max(1.0, f.databasePerSecond / 2), f.phaseAnswers, f.phaseMedianMs, f.phaseP99Ms, f.phaseSlow,
+                    f.slowByPhase[0], f.slowPhaseMedianMs[0], f.slowByPhase[1], f.slowPhaseMedianMs[1],
+                    f.slowByPhase[2], f.slowPhaseMedianMs[2], f.slowByPhase[3], f.slowPhaseMedianMs[3]);
+    }
+    {
+        // The station's p99 at half rate against the floor that syncs before answering.
+        const double floorP99 = flood(f.floorDurable, "p99_ms");
+        const double limit = 3 * floorP99 + 2;
+        if (floorP99 > 0)
+            std::printf("    station p99 %.2f ms against 3 x floor p99 + 2 ms = %.2f ms: %s; the disk in this run: "
+                        "p99 %.2f ms, %.1f %% of the time in syncs over 10 ms%s\n",
+                        p99, limit, verdict(p99 > 0 && p99 <= limit), f.fsync.p99Ms, 100 * f.fsync.slowShare,
+                        f.fsync.slowShare > 0.01 ? " (a disk that stalls)" : "");
+    }
+    const double udpRate = flood(f.udpFlood, "answers_per_s");
+    if (f.databasePerSecond > 0)
+        std::printf("  closed-loop UDP ingest / database loop = %.2f (target >= 5)\n", udpRate / f.databasePerSecond);
+    std::printf("  station CPU time per answered report (UDP flood): %.3f ms (target <= 0.08)\n", f.cpuMsPerReport);
     std::printf("  station peak resident size (VmHWM) %.1f MB (limit < 40 MB: %s)\n", double(f.peakKb) / 1024,
                 verdict(f.peakKb > 0 && f.peakKb < 40 * 1024));
 }

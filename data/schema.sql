@@ -85,6 +85,9 @@ CREATE TABLE Tab_DevInfo (
 
 -- Connection states are set per peer address.
 CREATE INDEX Tab_DevInfo_IPAddress ON Tab_DevInfo (IPAddress);
+-- Every datagram marks its sender's units connected; the units already marked (all of them, as a
+-- rule) are skipped inside this index, without reading their rows.
+CREATE INDEX Tab_DevInfo_IPAddress_ConnectStatus ON Tab_DevInfo (IPAddress, ConnectStatus);
 
 -- One row per monitoring parameter of one unit, a copy of a template row stamped with the unit's
 -- keys. A unit holds each object code once. The parameter pages select a unit's rows by unit name
@@ -111,6 +114,8 @@ CREATE TABLE Tab_DevParam (
 );
 
 CREATE INDEX Tab_DevParam_Unit ON Tab_DevParam (DevName, ParamClass, ParamCode);
+-- Every alarm report empties the alarm values of its unit: the unit's rows of one class.
+CREATE INDEX Tab_DevParam_UnitClass ON Tab_DevParam (DevNum, SubDevNum, ParamClass);
 
 -- Parameter templates of a main unit (Near) and a remote unit (Far). Exactly the columns of
 -- Tab_DevParam in the same order, so that unit creation copies them column by column. DevNum,

@@ -245,6 +245,12 @@ void CommEngine::showError(const QString &text)
 
 void CommEngine::showStoreError(const DbError &error)
 {
+    // While the disk fails, every other error of the store is its consequence (a transaction the
+    // failure rolled back, a savepoint gone with it): counted, not shown.
+    if (m_storeFailures > 0) {
+        ++m_storeFailures;
+        return;
+    }
     if (!isStorageFailure(error)) {
         showError(error.text);
         return;

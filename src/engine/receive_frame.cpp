@@ -56,7 +56,12 @@ void CommEngine::finishBatch()
     if (!batch)
         return;
     const FrameBatch::Outcome outcome = batch->commit();
-    if (outcome.stored)
+    // A failure of the disk first: the errors of the frames and of the commit that follow from
+    // it (the transaction it rolled back) then belong to its episode.
+    const std::optional<DbError> diskFailure = m_database.takeStorageFailure();
+    if (diskFailure)
+        showStoreError(*diskFailure);
+    else if (outcome.stored)
         storeRecovered();
     batch->runQueued(outcome.committed);
     if (outcome.error)

@@ -38,15 +38,15 @@ DbResult<std::optional<StoredAlarms>> readAlarms(Database &database, const UnitK
         QStringList tests;
         tests.reserve(AlarmColumnCount);
         for (int code = FirstAlarmCode; code <= LastAlarmCode; ++code) {
-            tests.append(QStringLiteral("(typeof(%1)='text' and %1=? collate binary)")
-                             .arg(*alarmColumnName(static_cast<std::uint16_t>(code))));
+            // The text is this station's own constant, written into the statement once rather than
+            // bound 38 times for every report.
+            tests.append(QStringLiteral("(typeof(%1)='text' and %1='%2' collate binary)")
+                             .arg(*alarmColumnName(static_cast<std::uint16_t>(code)), QString(AlarmText)));
         }
         return QStringLiteral("select coalesce(%1, 0), AlarmStatus from Tab_DevInfo where DevNum=? and SubDevNum=?")
             .arg(tests.join(QStringLiteral(" or ")));
     }();
-    QVariantList bindings(AlarmColumnCount, QString(AlarmText));
-    bindings << boundText(unit.devNum) << boundText(unit.subDevNum);
-    auto rows = database.exec(sql, bindings);
+    auto rows = database.exec(sql, {boundText(unit.devNum), boundText(unit.subDevNum)});
     if (!rows)
         return rows.error();
     if (rows->isEmpty())

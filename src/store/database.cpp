@@ -188,12 +188,17 @@ std::optional<DbError> Database::attach()
             exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(FallbackCheckpointPages));
         !checkpoints)
         return fail(checkpoints.error());
-    // Indexes of the report list's queries (data/schema.sql), which a database made before
-    // them lacks: added once, when it is first opened.
+    // Indexes of the report list's queries and of the report path (data/schema.sql), which a
+    // database made before them lacks: added once, when it is first opened.
     for (const char *index : {"create index if not exists AutoReportLog_DevNum_ReportTime on "
                               "AutoReportLog (DevNum, ReportTime)",
                               "create index if not exists AutoReportLog_DevName_ReportTime on "
-                              "AutoReportLog (DevName, ReportTime)"}) {
+                              "AutoReportLog (DevName, ReportTime)",
+                              // and of the report path: the connection marks, the alarm values
+                              "create index if not exists Tab_DevInfo_IPAddress_ConnectStatus on "
+                              "Tab_DevInfo (IPAddress, ConnectStatus)",
+                              "create index if not exists Tab_DevParam_UnitClass on "
+                              "Tab_DevParam (DevNum, SubDevNum, ParamClass)"}) {
         if (const auto added = exec(QString::fromLatin1(index)); !added)
             return fail(added.error());
     }
@@ -319,8 +324,11 @@ DbResult<Rows> Database::exec(const QString &sql, const QVariantList &bindings)
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW) {
-            return DbError{sql, engineText(m_handle) + QStringLiteral(" Unable to fetch row"),
-                           QString::number(sqlite3_extended_errcode(m_handle))};
+            DbError error{sql, engineText(m_handle) + QStringLiteral(" Unable to fetch row"),
+                          QString::number(sqlite3_extended_errcode(m_handle))};
+            if (isStorageFailure(error))
+                m_storageFailure = error;
+            return error;
         }
         QVariantList values;
         values.reserve(columnCount);

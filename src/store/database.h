@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 struct sqlite3;
 
@@ -71,6 +72,12 @@ public:
     // Number of open transaction scopes (transaction.h); 0 outside any.
     int transactionDepth() const { return m_transactionDepth; }
 
+    // The last failure of the disk (isStorageFailure) a statement met since the last call, and
+    // forgets it. Such a failure may have rolled the whole transaction back even where its
+    // caller went on (a report row's error only discards that row): what fails after it in the
+    // same transaction is its consequence.
+    std::optional<DbError> takeStorageFailure() { return std::exchange(m_storageFailure, std::nullopt); }
+
 private:
     struct Statement;
 
@@ -88,6 +95,7 @@ private:
     std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
     int m_transactionDepth = 0;
     bool m_open = false;
+    std::optional<DbError> m_storageFailure;
 };
 
 } // namespace rm

@@ -87,10 +87,18 @@ DbResult<int> markAllUnits(Database &database, ConnectState state)
 DbResult<int> markUnitsAt(Database &database, const QString &ipAddress, ConnectState state)
 {
     // Every datagram marks its sender's units: when they are marked already (the usual case)
-    // nothing is written, so the mark costs no disk sync of its own.
-    return changed(database.exec(
-        QStringLiteral("update Tab_DevInfo set ConnectStatus=? where IPAddress=? and ConnectStatus is not ?"),
-        {stateText(state), boundText(ipAddress), stateText(state)}));
+    // nothing is written, so the mark costs no disk sync of its own. ConnectStatus is never NULL,
+    // so "not this state" is "below it" or "above it": two ranges of the index on (IPAddress,
+    // ConnectStatus), both empty in the usual case, however many units share the address.
+    int marked = 0;
+    for (const QString &sql : {QStringLiteral("update Tab_DevInfo set ConnectStatus=? where IPAddress=? and ConnectStatus<?"),
+                               QStringLiteral("update Tab_DevInfo set ConnectStatus=? where IPAddress=? and ConnectStatus>?")}) {
+        auto result = changed(database.exec(sql, {stateText(state), boundText(ipAddress), stateText(state)}));
+        if (!result)
+            return result;
+        marked += result.value();
+    }
+    return marked;
 }
 
 DbResult<int> setAlarmColumn(Database &database, const UnitKey &unit, std::uint16_t code,
