@@ -326,20 +326,27 @@ bool ConfigPage::authenticationOn() const
 
 void ConfigPage::rebuildFrequencyChannelList()
 {
+    rebuildChannelList();
+}
+
+bool ConfigPage::rebuildChannelList()
+{
     const auto &boxes = m_ui->frequencyBoxes;
     const QStringList inputs{boxes[0]->text(), boxes[1]->text(), boxes[2]->text(), boxes[3]->text()};
     // The same four texts give the same list (a site opened again, an answer repeating them).
     if (inputs == m_channelInputs)
-        return;
+        return true;
     try {
         const auto rebuilt = RebuildFrequencyChannelList(inputs[0], inputs[1], inputs[2], inputs[3]);
         if (rebuilt) {
             m_channels = *rebuilt;
             m_channelInputs = inputs;
         }
+        return true;
     } catch (const CodecError &error) {
         // The list keeps its items.
         m_shell.messageBoxes().showMessage(MessageKind::Error, error.text());
+        return false;
     }
 }
 

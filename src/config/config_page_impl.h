@@ -84,6 +84,8 @@ private:
     // Steps of the opening after the pages: the "Other" values into the panels. False when a
     // stored value could not be read (the opening ends there).
     bool loadPanelValues(const QVector<ParameterRow> &otherRows);
+    // Rebuild frequency channel list; false when a text is no number (its error was shown).
+    bool rebuildChannelList();
 
     // Tabs and buttons.
     void onTabChanged(int index);

@@ -79,7 +79,9 @@ void ConfigPage::openSite()
         return;
     if (!loadPanelValues(otherRows))
         return;
-    rebuildFrequencyChannelList();
+    // A stored frequency that is no number ends the opening here too.
+    if (!rebuildChannelList())
+        return;
     m_shell.engine().startCommand(Command::ConnectTimeQuery);
 }
 

@@ -7,6 +7,7 @@
 #include "records/export_job.h"
 #include "records/report_edits.h"
 #include "records/report_query_dialog.h"
+#include "records/report_time_text.h"
 #include "store/database.h"
 
 #include <QAbstractItemDelegate>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -88,9 +90,21 @@ RecordsPageWidget::RecordsPageWidget(ShellServices &shell, QWidget *parent)
     header->setSectionsMovable(false);
     header->setSectionsClickable(false);
     header->setHighlightSections(false);
-    for (int column = 0; column < ReportColumnCount; ++column)
-        header->resizeSection(column, ReportColumns[std::size_t(column)].width);
-    header->setStretchLastSection(false);
+    // The widths of the list, widened where this system's font needs more room for a caption,
+    // a report class or a report time.
+    const QFontMetrics metrics = m_view->fontMetrics();
+    const int padding = 3 * m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
+    for (int column = 0; column < ReportColumnCount; ++column) {
+        const ReportColumnInfo &info = ReportColumns[std::size_t(column)];
+        int needed = header->fontMetrics().horizontalAdvance(info.caption) + padding;
+        if (column == int(ReportColumn::ReportClass))
+            needed = std::max(needed, metrics.horizontalAdvance(QStringLiteral("Alarm reporting")) + padding);
+        if (column == int(ReportColumn::ReportTime))
+            needed = std::max(needed, metrics.horizontalAdvance(reportTimeText(
+                                          QStringLiteral("2024-12-28 23:58:58"))) + padding);
+        header->resizeSection(column, std::max(info.width, needed));
+    }
+    header->setStretchLastSection(true);
     // Fixed row heights: the view never measures a million rows.
     QHeaderView *rows = m_view->verticalHeader();
     rows->hide();
@@ -170,7 +184,7 @@ void RecordsPageWidget::cxButton8Click()
 {
     TFquery dialog([this](const ReportFilter &filter) { m_model->showList(filter); },
                    m_shell.mainWidget() ? m_shell.mainWidget() : window());
-    dialog.exec();
+    m_shell.execDialog(dialog);
     writeCountWhenRead();
 }
 

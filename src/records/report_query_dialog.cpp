@@ -71,6 +71,8 @@ TFquery::TFquery(Apply apply, QWidget *parent) : QDialog(parent), m_apply(std::m
     rangeLayout->addWidget(m_toLabel, 1, 0);
     rangeLayout->addWidget(m_toDate, 1, 1);
     rangeLayout->addWidget(m_toTime, 1, 2);
+    rangeLayout->setColumnStretch(1, 1);
+    rangeLayout->setColumnStretch(2, 1);
     m_range->hide();
 
     m_query = new QPushButton(tr("Query"), this);

@@ -131,6 +131,29 @@ TEST_F(ConfigurePageTest, aStoredSwitchWordThatIsNoNumberEndsTheOpening)
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("\"5x\" is not a valid integer value")});
     EXPECT_TRUE(child<QLineEdit>("Edulstfreq")->text().isEmpty()) << "the steps after it are not made";
     EXPECT_EQ(page().model(0).rowCount(), 8) << "the pages are loaded before";
+    EXPECT_EQ(engine().state().pending, PendingCommand::None) << "no connect-time query";
+}
+
+TEST_F(ConfigurePageTest, aStoredFrequencyThatIsNoNumberEndsTheOpening)
+{
+    addSite(North, NorthNumber);
+    const QStringList codes{QStringLiteral("0A18"), QStringLiteral("0A19"), QStringLiteral("0A1A"), QStringLiteral("0A1B")};
+    const QStringList values{QStringLiteral("88x5"), QStringLiteral("930"), QStringLiteral("25"), QStringLiteral("0.2")};
+    for (int i = 0; i < codes.size(); ++i)
+        setParam(North, codes[i], QStringLiteral("QueryValue"), values[i]);
+
+    openSite(North, NorthNumber);
+
+    ASSERT_EQ(window().messages.size(), 1);
+    EXPECT_TRUE(window().messages.first().second.contains(QStringLiteral("88x5")));
+    EXPECT_EQ(page().frequencyChannelList(), QStringList{QStringLiteral("CH-NO   Uplink     Downlink")});
+    EXPECT_EQ(engine().state().pending, PendingCommand::None) << "no connect-time query";
+
+    // The same site with good values opens to the end: its connect-time query goes out.
+    setParam(North, QStringLiteral("0A18"), QStringLiteral("QueryValue"), QStringLiteral("885"));
+    openSite(North, NorthNumber);
+    EXPECT_EQ(page().frequencyChannelList().size(), 127);
+    EXPECT_EQ(engine().state().pending, PendingCommand::ConnectQuery);
 }
 
 TEST_F(ConfigurePageTest, siteNamesWithQuotesWork)
