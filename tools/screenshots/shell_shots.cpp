@@ -8,7 +8,9 @@
 #include "app/windows/login_dialog.h"
 #include "app/windows/main_window.h"
 #include "app/windows/progress_window.h"
+#include "app/windows/shell_services.h"
 #include "app/windows/user_dialogs.h"
+#include "store/database.h"
 
 #include <QComboBox>
 
@@ -19,6 +21,14 @@ namespace {
 QWidget *mainWindowWithReports(ShotContext &context)
 {
     auto &station = context.station;
+    // The fixture's sites have no cell of their own: give them one, so the map shows them.
+    int column = 0;
+    for (const auto &number : {QStringLiteral("12345678"), QStringLiteral("1234567A"), QStringLiteral("1234567B")}) {
+        (void)station.database().exec(QStringLiteral("update Tab_DevInfo set Col = ?, Row = 0 where DevNum = ?"),
+                                {column, number});
+        column += 2;
+    }
+    station.shell().sitesPage().loadFirstSite();
     const QString address = QStringLiteral("127.0.0.1:%1").arg(station.linkPort());
     rm::shots::startSimulator({QStringLiteral("unit"), QStringLiteral("--station"), address,
                                QStringLiteral("--udp"), QStringLiteral("--unit"), QStringLiteral("12345678:00"),
