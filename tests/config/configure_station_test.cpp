@@ -328,12 +328,17 @@ TEST_F(ConfigureStationTest, initialisationThenARemoteUnitIsQueriedAsItsOwnDevic
     start({QStringLiteral("--optical-ports"), QStringLiteral("2,0,1,0")});
     QTest::keyClick(&page().view(0), Qt::Key_F12);
     ASSERT_TRUE(find<QPushButton>("Btolint")->isVisible());
+    const int beforeInit = int(m_sim.lines().size());
     ASSERT_TRUE(runCommand("Btolint")) << m_sim.transcript().toStdString();
 
     DeviceTree &tree = *page().widget().tree;
     ASSERT_TRUE(waitUntil([&] { return tree.unitNode(0x31) != nullptr; }, AnswerMs));
-    // The opening that follows sends the connect-time query again: its answer first.
-    ASSERT_TRUE(waitUntil([&] { return engine().state().pending == PendingCommand::None; }, AnswerMs));
+    // The opening that follows sends the connect-time query again: its line and its answer first.
+    // The unit's output and its answer come by different pipes, in either order.
+    ASSERT_TRUE(waitUntil([&] {
+        return !m_sim.lines().mid(beforeInit).filter(QStringLiteral("objects=0A02:00")).isEmpty() &&
+               engine().state().pending == PendingCommand::None;
+    }, AnswerMs)) << m_sim.transcript().toStdString();
     EXPECT_NE(tree.unitNode(0x11), nullptr);
     EXPECT_NE(tree.unitNode(0x12), nullptr);
     EXPECT_EQ(tree.unitNode(0x13), nullptr);
