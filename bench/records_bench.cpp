@@ -755,6 +755,9 @@ CommandLine stationCommand(const QString &folder, quint16 port)
 
 FloodRound floodWithProbe(Database &database, quint16 port)
 {
+    // The start's copy of the file (its compaction) written out first: the flood meets the disk
+    // as a running station does, not the write-back of a few hundred megabytes.
+    ::sync();
     FloodRound round;
     const QString count = QStringLiteral("select count(*) from AutoReportLog");
     const int before = scalarInt(database, count);
@@ -767,6 +770,11 @@ FloodRound floodWithProbe(Database &database, quint16 port)
                             QString::number(g_floodSeconds)},
                            int(g_floodSeconds * 1000) + 120000);
     probe.stop();
+    if (qEnvironmentVariableIsSet("RECORDS_BENCH_TRACE")) {
+        for (const double late : probe.lateness)
+            std::fprintf(stderr, "%.0f ", late);
+        std::fprintf(stderr, "\n");
+    }
     round.lateness = std::move(probe.lateness);
     round.rowsAdded = scalarInt(database, count) - before;
     return round;
@@ -897,12 +905,12 @@ void printFloods(const char *what, const std::vector<FloodRound> &rounds, bool *
     for (const FloodRound &round : rounds) {
         const double sent = round.flood.value(QStringLiteral("sent"));
         const double answered = round.flood.value(QStringLiteral("answered"));
-        const bool whole = sent > 0 && sent == answered && double(round.rowsAdded) == 2 * answered;
-        *allAnswered = *allAnswered && whole;
+        const bool twoEach = double(round.rowsAdded) == 2 * answered;
+        *allAnswered = *allAnswered && sent > 0 && sent == answered && twoEach;
         std::printf("  %s: sent %.0f, answered %.0f, lost %.0f, rows stored %lld (%s); answer median %.1f ms, "
                     "p99 %.1f ms; timer p99 lateness %.1f ms, max %.1f ms (%zu firings)\n",
                     what, sent, answered, round.flood.value(QStringLiteral("lost")),
-                    static_cast<long long>(round.rowsAdded), whole ? "2 per answer" : "NOT 2 per answer",
+                    static_cast<long long>(round.rowsAdded), twoEach ? "2 per answer" : "NOT 2 per answer",
                     round.flood.value(QStringLiteral("median_ms")), round.flood.value(QStringLiteral("p99_ms")),
                     percentileOf(round.lateness, 99), percentileOf(round.lateness, 100), round.lateness.size());
     }
@@ -962,7 +970,7 @@ void printSummary()
     const double windowP99 = percentileOf(pooled(g_windowRounds), 99);
     const double headlessP99 = percentileOf(pooled(g_headlessRounds), 99);
     const double floodRatio = ratioOf(windowP99, headlessP99);
-    std::printf("  every report answered with its 2 rows: %s\n", verdict(allAnswered));
+    std::printf("  sent = answered, 2 rows stored per answer, in every flood: %s\n", verdict(allAnswered));
     std::printf("  50 ms timer on the GUI thread, p99 lateness over every round: page in front %.1f ms (limit < 100: "
                 "%s), headless %.1f ms; ratio %.2f (limit <= 1.50: %s)\n",
                 windowP99, verdict(windowP99 < 100), headlessP99, floodRatio, verdict(floodRatio <= 1.5));
