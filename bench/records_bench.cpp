@@ -10,6 +10,8 @@
 //   SiteNameQuery      "Site Name" "=" one site (5,000 rows) from the full list, until painted;
 //   OneDayQuery        "Report Time" "Between" one day (some 2,800 rows); against the same
 //                      statements through the C API. Limit 2x; the plan (printed) uses an index.
+//   SiteNumberQuery    "Site Number" "=" one site (5,000 rows), the same way, for what it costs without
+//                      an index of its own (data/schema.sql); no limit.
 //   Export100k         the export (the page's worker, reportExport()) of 100,000 rows of the list
 //                      under a "Between" filter, CSV and workbook, against a plain loop that steps
 //                      through the same statement and writes the same file (fwrite of the CSV
@@ -405,6 +407,15 @@ ReportFilter siteNameFilter()
     return filter;
 }
 
+ReportFilter siteNumberFilter()
+{
+    ReportFilter filter;
+    filter.field = QueryField::SiteNumber;
+    filter.comparison = Comparison::Equal;
+    filter.value = siteText(LargeFolderFirstSite + 137);
+    return filter;
+}
+
 ReportFilter oneDayFilter()
 {
     ReportFilter filter;
@@ -424,6 +435,7 @@ Query queryOf(const char *name, const ReportFilter &filter)
 }
 
 Query g_siteName = queryOf("\"Site Name\" = BenchSite137", siteNameFilter());
+Query g_siteNumber = queryOf("\"Site Number\" = 00D0008A (no index of its own: no limit)", siteNumberFilter());
 Query g_oneDay = queryOf("\"Report Time\" Between 2024-06-01 00:00:00 and 23:59:59", oneDayFilter());
 
 // The snapshot the page's reader computes for a new list, on a Qt SQL connection of this thread.
@@ -505,6 +517,11 @@ void runQuery(benchmark::State &state, Query &query)
 void SiteNameQuery(benchmark::State &state)
 {
     runQuery(state, g_siteName);
+}
+
+void SiteNumberQuery(benchmark::State &state)
+{
+    runQuery(state, g_siteNumber);
 }
 
 void OneDayQuery(benchmark::State &state)
@@ -837,6 +854,8 @@ void registerBenchmarks()
         ->Iterations(Iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("SiteNameQuery", SiteNameQuery)
         ->Iterations(Iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SiteNumberQuery", SiteNumberQuery)
+        ->Iterations(Iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("OneDayQuery", OneDayQuery)
         ->Iterations(Iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Export", Export)
@@ -865,10 +884,12 @@ void printPlan(const char *what, const QStringList &plan)
         std::printf("      %s plan: %s\n", what, qPrintable(line));
 }
 
+// Every step on the report table searches an index (a scan, even along an index, reads it all).
 bool usesIndex(const QStringList &plan)
 {
     for (const QString &line : plan) {
-        if (line.contains(QLatin1String("AutoReportLog")) && !line.contains(QLatin1String("INDEX")))
+        if (line.contains(QLatin1String("AutoReportLog"))
+            && !(line.startsWith(QLatin1String("SEARCH")) && line.contains(QLatin1String("INDEX"))))
             return false;
     }
     return !plan.isEmpty();
@@ -949,6 +970,7 @@ void printSummary()
 
     printQuery(g_siteName);
     printQuery(g_oneDay);
+    printQuery(g_siteNumber);
 
     for (int format = 0; format < 2; ++format) {
         const char *name = format == 0 ? "CSV" : "workbook";
