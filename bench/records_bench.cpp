@@ -45,7 +45,9 @@
 #include "records/report_rows.h"
 #include "store/file_connection.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QTableView>
 #include <QHeaderView>
 #include <QPixmap>
 #include <QScrollBar>
@@ -364,6 +366,39 @@ Screen apiScreen()
     return run;
 }
 
+// A model of `rows` empty rows: what a QTableView itself holds per row.
+class EmptyRows : public QAbstractTableModel
+{
+public:
+    explicit EmptyRows(int rows) : m_rows(rows) {}
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : ReportColumnCount; }
+    QVariant data(const QModelIndex &, int) const override { return {}; }
+
+private:
+    int m_rows;
+};
+
+double g_bareViewGrowthMb = 0;
+
+// The peak resident growth of a bare QTableView of the list's rows, shown and painted in the
+// same window: the part of the page's growth that is the view's own (its vertical header keeps
+// an entry per row).
+double bareViewGrowthMb(int rows)
+{
+    EmptyRows model(rows);
+    const long base = resetPeak();
+    {
+        QTableView view(g_host);
+        view.setModel(&model);
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.setGeometry(g_host->rect());
+        view.show();
+        view.repaint();
+    }
+    return peakGrowthMb(base);
+}
+
 void FirstScreen(benchmark::State &state)
 {
     std::vector<Screen> pages, apis;
@@ -376,6 +411,7 @@ void FirstScreen(benchmark::State &state)
     }
     g_pageScreen = medianOf(pages);
     g_apiScreen = medianOf(apis);
+    g_bareViewGrowthMb = bareViewGrowthMb(int(g_listRows));
     state.counters["page_ms"] = g_pageScreen.firstMs;
     state.counters["c_api_ms"] = g_apiScreen.firstMs;
     state.counters["page_end_ms"] = g_pageScreen.endMs;
@@ -955,6 +991,8 @@ void printSummary()
     std::printf("    peak resident growth: page %.1f MB, C API %.1f MB; ratio %.2f (limit <= 3.00: %s)\n",
                 p.firstGrowthMb, c.firstGrowthMb, ratioOf(p.firstGrowthMb, c.firstGrowthMb),
                 verdict(p.firstGrowthMb <= 3 * std::max(c.firstGrowthMb, 0.0)));
+    std::printf("    of it, a bare QTableView of as many empty rows shown in the same window: %.1f MB\n",
+                g_bareViewGrowthMb);
     std::printf("  scrolled to the end: page until painted median %.1f ms; C API pages %s %.1f ms; ratio %.2f "
                 "(no limit%s)\n",
                 p.endMs, qPrintable([] {
