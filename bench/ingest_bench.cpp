@@ -40,8 +40,8 @@
 #include "protocol/frame_search.h"
 #include "store/handlers/auto_response.h"
 
-#include "../tests/engine/support/recording_link_port.cpp"
-#include "../tests/engine/support/recording_window.cpp"
+#include "engine/support/recording_link_port.h"
+#include "engine/support/recording_window.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -269,13 +269,8 @@ void PauseProbe(benchmark::State &state)
 
 void UdpRoundTrip(benchmark::State &state)
 {
-    for (auto _ : state) {
-        g_figures.udp = udpRoundTrips(20000);
-        state.SetIterationTime(20000 / g_figures.udp.perSecond);
-    }
+    g_figures.udp = udpRoundTripIterations(state, 20000);
     state.counters["round_trips_per_s"] = g_figures.udp.perSecond;
-    state.counters["median_ms"] = g_figures.udp.medianMs;
-    state.counters["p99_ms"] = g_figures.udp.p99Ms;
 }
 
 long storedReportRows(const QString &folder)
