@@ -1,8 +1,8 @@
 // Query clicked on a page of the Configure page, in the real main window (offscreen), until the
 // last value is painted and the progress window is hidden; held against the same page's query
 // through the engine alone (no window: the engine tests' recording window, as command_bench
-// does) in the same run. Two pages: "Network parameter" (21 rows) and "Alarm parameter" (the
-// alarm objects of a main unit).
+// does) in the same run. Two pages: "Network parameter" (21 rows, 21 objects) and "Alarm
+// parameter" (38 rows; the query asks for the status and the enable object of each, 76 objects).
 //
 // Both stations live in this process, each with its own data folder, its own UDP link on
 // 127.0.0.1 and its own `repeater-sim unit`: the window station is the program's (DesktopStation
@@ -20,11 +20,12 @@
 // answer wait ends (after the answer's commit).
 // Limit: window median at most 5 times the engine-only median, on each page.
 //
-// Usage: page_query_bench [--bench-dir DIR] [Google Benchmark flags]
+// Usage: page_query_bench [--bench-dir DIR] [--runs N (default 200)] [Google Benchmark flags]
 
 #include "bench_support.h"
 #include "page_bench.h"
 
+#include "app/windows/log_view.h"
 #include "app/windows/main_window.h"
 #include "app/windows/progress_window.h"
 #include "app/windows/shell_services.h"
@@ -37,10 +38,12 @@
 
 #include "config/support/sim_unit.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
 
 #include <array>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -56,6 +59,9 @@ struct PageFigures {
     int rows = 0;
     double engineMedianMs = 0, engineP99Ms = 0;
     double windowMedianMs = 0, windowP99Ms = 0;
+    // CPU time of this thread per run (everything of both stations runs on it): what is left of
+    // a run once the waits for the disk's syncs and the unit are taken out.
+    double engineCpuMs = 0, windowCpuMs = 0;
     bool allValuesShown = true;
 };
 std::array<PageFigures, rm::ParameterPageCount> g_figures;
@@ -93,6 +99,8 @@ struct WindowSide {
     std::unique_ptr<rm::test::WindowStation> station;
     rm::test::SimUnit unit;
     std::array<std::unique_ptr<PaintWatch>, rm::ParameterPageCount> watches;
+    QPushButton *query = nullptr;  // "Query "
+    rm::LogView *log = nullptr;
 
     rm::ConfigPage &page() { return dynamic_cast<rm::ConfigPage &>(station->shell().configPage()); }
 };
@@ -128,6 +136,10 @@ void setUpWindowSide()
         die(QStringLiteral("the connect-time query was not answered: ") + w.unit.transcript());
     for (int page = 0; page < rm::ParameterPageCount; ++page)
         w.watches[std::size_t(page)] = std::make_unique<PaintWatch>(w.page().view(page));
+    w.query = w.station->find<QPushButton>(QStringLiteral("cxBtparquery"));
+    w.log = w.station->find<rm::LogView>(QStringLiteral("Memo1"));
+    if (!w.query || !w.log)
+        die(QStringLiteral("no cxBtparquery or Memo1 in the main window"));
 }
 
 void setUpEngineSide(const QString &benchDir)
@@ -148,13 +160,34 @@ void setUpEngineSide(const QString &benchDir)
     e.bench->engine().setCurrentDeviceAddress(QStringLiteral("127.0.0.1"), QString::number(unitPort));
 }
 
+void PageQuery(benchmark::State &state);
+
 void setUp(const BenchOptions &options)
 {
     setUpWindowSide();
     setUpEngineSide(options.benchDir);
+    // --runs N: runs of each page (default 200; fewer under a profiler).
+    const int runs = options.values.value(QStringLiteral("--runs"), QStringLiteral("200")).toInt();
+    benchmark::RegisterBenchmark("PageQuery", PageQuery)
+        ->ArgName("page")
+        ->Arg(1)
+        ->Arg(rm::AlarmPage)
+        ->Iterations(std::max(1, runs))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 // ---- one run of each side ------------------------------------------------------------------
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// CPU time of the last run of each side.
+double g_lastCpuMs = 0;
 
 double engineQuery(int page)
 {
@@ -164,12 +197,14 @@ double engineQuery(int page)
     bool ended = false;
     const auto connection =
         QObject::connect(&bench.engine(), &rm::CommEngine::answerWaitEnded, [&ended] { ended = true; });
+    const double cpuBefore = threadCpuMs();
     const double ms = elapsedMs([&] {
         if (!bench.engine().startCommand(rm::Command::ParameterQuery))
             die(QStringLiteral("the engine sent no query: ") + bench.window.messages.value(0).second);
         if (!waitUntil([&] { return ended; }, AnswerMs))
             die(QStringLiteral("no answer to the engine's query: ") + g_engine->unit.transcript());
     });
+    g_lastCpuMs = threadCpuMs() - cpuBefore;
     QObject::disconnect(connection);
     bench.window.log.clear();
     bench.window.events.clear();
@@ -187,28 +222,46 @@ bool everyValueRead(const rm::ParameterPageModel &model)
     return true;
 }
 
-double windowQuery(int page)
+// Untimed: the page's cells marked, the page re-read and painted.
+void markPageUnread(int page)
+{
+    WindowSide &w = *g_window;
+    (void)w.station->database().exec(
+        QStringLiteral("update Tab_DevParam set QueryValue=? where DevName=? and ParamClass=?"),
+        {NotRead, SiteName, rm::parameterClassOfPage(page)});
+    w.page().model(page).reload();
+    if (!waitUntil([&] { return w.watches[std::size_t(page)]->paintedSinceLastChange(); }, AnswerMs))
+        die(QStringLiteral("the page was not painted"));
+}
+
+// The timed part of a window run (kept out of line so that a profiler can collect it alone).
+[[gnu::noinline]] void clickQueryUntilPainted(int page)
 {
     WindowSide &w = *g_window;
     rm::ParameterPageModel &model = w.page().model(page);
     PaintWatch &watch = *w.watches[std::size_t(page)];
     QWidget &progress = w.station->window().progressWindow();
-    auto *query = w.station->find<QPushButton>(QStringLiteral("cxBtparquery"));
+    w.query->click();
+    if (!waitUntil([&] { return !progress.isVisible() && everyValueRead(model) && watch.paintedSinceLastChange(); },
+                   AnswerMs))
+        die(QStringLiteral("the page did not show the answer: ") + w.unit.transcript());
+}
 
-    // Untimed: the cells marked, the page re-read and painted.
-    (void)w.station->database().exec(
-        QStringLiteral("update Tab_DevParam set QueryValue=? where DevName=? and ParamClass=?"),
-        {NotRead, SiteName, rm::parameterClassOfPage(page)});
-    model.reload();
-    if (!waitUntil([&] { return watch.paintedSinceLastChange(); }, AnswerMs))
-        die(QStringLiteral("the page was not painted"));
+// Untimed: what the window does later with an answer (the log's lines are added at most 50 ms
+// after they come) is done before the next engine-only run, so that it never lands in one.
+void settleWindow()
+{
+    g_window->log->lines();
+    QCoreApplication::processEvents();
+}
 
-    const double ms = elapsedMs([&] {
-        query->click();
-        if (!waitUntil([&] { return !progress.isVisible() && everyValueRead(model) && watch.paintedSinceLastChange(); },
-                       AnswerMs))
-            die(QStringLiteral("the page did not show the answer: ") + w.unit.transcript());
-    });
+double windowQuery(int page)
+{
+    markPageUnread(page);
+    const double cpuBefore = threadCpuMs();
+    const double ms = elapsedMs([&] { clickQueryUntilPainted(page); });
+    g_lastCpuMs = threadCpuMs() - cpuBefore;
+    settleWindow();
     return ms;
 }
 
@@ -220,37 +273,42 @@ void PageQuery(benchmark::State &state)
     WindowSide &w = *g_window;
     w.page().widget().grid->setCurrentIndex(page);
     w.station->find<QPushButton>(QStringLiteral("cxButton6"))->click(); // "Select all"
-    (void)g_engine->bench->database().exec(
-        QStringLiteral("update Tab_DevParam set SelectFlag=(ParamClass=?) where DevName=?"),
-        {rm::parameterClassOfPage(page), SiteName});
+    rm::Database &engineDatabase = g_engine->bench->database();
+    (void)engineDatabase.exec(QStringLiteral("update Tab_DevParam set SelectFlag=(ParamClass=?), QueryValue=? "
+                                             "where DevName=?"),
+                              {rm::parameterClassOfPage(page), NotRead, SiteName});
 
-    std::vector<double> engine;
+    std::vector<double> engine, engineCpu, windowCpu;
     const std::vector<double> window = timedIterations(state, [&] {
         engine.push_back(engineQuery(page));
-        return windowQuery(page);
+        engineCpu.push_back(g_lastCpuMs);
+        const double ms = windowQuery(page);
+        windowCpu.push_back(g_lastCpuMs);
+        return ms;
     });
 
     PageFigures &f = g_figures[std::size_t(page)];
     rm::ParameterPageModel &model = w.page().model(page);
     f.rows = model.rowCount();
-    f.allValuesShown = everyValueRead(model);
+    // Every row of the page holds what the unit sent, in the window and in the engine's database.
+    f.allValuesShown = everyValueRead(model) &&
+                       scalarInt(engineDatabase, QStringLiteral("select count(*) from Tab_DevParam where DevName=? "
+                                                                "and ParamClass=? and QueryValue<>?"),
+                                 {SiteName, rm::parameterClassOfPage(page), NotRead}) == f.rows;
     f.engineMedianMs = percentileOf(engine, 50);
     f.engineP99Ms = percentileOf(engine, 99);
     f.windowMedianMs = percentileOf(window, 50);
     f.windowP99Ms = percentileOf(window, 99);
+    f.engineCpuMs = percentileOf(engineCpu, 50);
+    f.windowCpuMs = percentileOf(windowCpu, 50);
     state.counters["rows"] = f.rows;
     state.counters["engine_median_ms"] = f.engineMedianMs;
     state.counters["window_median_ms"] = f.windowMedianMs;
     state.counters["ratio"] = f.windowMedianMs / f.engineMedianMs;
+    state.counters["engine_cpu_ms"] = f.engineCpuMs;
+    state.counters["window_cpu_ms"] = f.windowCpuMs;
 }
 
-BENCHMARK(PageQuery)
-    ->ArgName("page")
-    ->Arg(1)
-    ->Arg(rm::AlarmPage)
-    ->Iterations(200)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 void printSummary()
 {
@@ -260,10 +318,11 @@ void printSummary()
         if (f.rows == 0)
             continue;
         const double ratio = f.windowMedianMs / f.engineMedianMs;
-        std::printf("  \"%s\", %d rows: engine-only query median %.3f ms (p99 %.3f); clicked to painted median "
+        std::printf("  \"%s\", %d rows (%d objects): engine-only query median %.3f ms (p99 %.3f); clicked to painted median "
                     "%.3f ms (p99 %.3f); ratio %.2f, limit 5 (%s)\n",
-                    qPrintable(rm::parameterPage(page).tabCaption), f.rows, f.engineMedianMs, f.engineP99Ms,
+                    qPrintable(rm::parameterPage(page).tabCaption), f.rows, page == rm::AlarmPage ? 2 * f.rows : f.rows, f.engineMedianMs, f.engineP99Ms,
                     f.windowMedianMs, f.windowP99Ms, ratio, verdict(ratio <= 5 && f.allValuesShown));
+        std::printf("    CPU time per run (medians): engine-only %.3f ms, window %.3f ms\n", f.engineCpuMs, f.windowCpuMs);
     }
 }
 
@@ -271,9 +330,15 @@ void printSummary()
 
 int main(int argc, char **argv)
 {
+    // The offscreen platform cannot raise the progress window; it says so at every show.
+    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (!text.startsWith(QLatin1String("This plugin does not support raise()")))
+            previous(type, context, text);
+    });
     return runBenchmarks<QApplication>(argc, argv, setUp, [] {
         printSummary();
         g_engine.reset();
         g_window.reset();
-    });
+    }, {QStringLiteral("--runs")});
 }
