@@ -286,7 +286,8 @@ DbResult<Database::Statement *> Database::prepared(const QString &sql)
     return kept;
 }
 
-DbResult<Rows> Database::exec(const QString &sql, const QVariantList &bindings)
+DbResult<const Database::Statement *> Database::run(const QString &sql, const QVariantList &bindings,
+                                                   const std::function<void(const Statement &)> &onRow)
 {
     auto found = prepared(sql);
     if (!found)
@@ -316,9 +317,6 @@ DbResult<Rows> Database::exec(const QString &sql, const QVariantList &bindings)
             return DbError{sql, engineText(m_handle) + QStringLiteral(" Unable to bind parameters"), QString::number(rc)};
     }
 
-    Rows result;
-    const int columnCount = int(statement.columns.size());
-    result.columns = statement.columns;
     for (;;) {
         const int rc = sqlite3_step(handle);
         if (rc == SQLITE_DONE)
@@ -330,17 +328,68 @@ DbResult<Rows> Database::exec(const QString &sql, const QVariantList &bindings)
                 m_storageFailure = error;
             return error;
         }
+        onRow(statement);
+    }
+    return &statement;
+}
+
+DbResult<Rows> Database::exec(const QString &sql, const QVariantList &bindings)
+{
+    Rows result;
+    const auto ran = run(sql, bindings, [&result](const Statement &statement) {
+        if (result.rows.isEmpty())
+            result.columns = statement.columns;
+        const int columnCount = int(statement.columns.size());
         QVariantList values;
         values.reserve(columnCount);
         for (int i = 0; i < columnCount; ++i)
-            values.append(columnValue(handle, i));
+            values.append(columnValue(statement.handle, i));
         result.rows.append(Row(result.columns, std::move(values)));
-    }
-    if (columnCount == 0) {
+    });
+    if (!ran)
+        return ran.error();
+    result.columns = (*ran)->columns;
+    if (result.columns.isEmpty()) {
         result.rowsAffected = sqlite3_changes(m_handle);
         result.lastInsertId = QVariant(qint64(sqlite3_last_insert_rowid(m_handle)));
     }
     return result;
+}
+
+DbResult<int> Database::forEachRow(const QString &sql, const QVariantList &bindings,
+                                   const std::function<void(const SteppedRow &)> &visit)
+{
+    int visited = 0;
+    const auto ran = run(sql, bindings, [&](const Statement &statement) {
+        ++visited;
+        visit(SteppedRow(statement.handle));
+    });
+    if (!ran)
+        return ran.error();
+    return visited;
+}
+
+QVariant SteppedRow::value(int column) const
+{
+    return columnValue(m_handle, column);
+}
+
+bool SteppedRow::isNull(int column) const
+{
+    return sqlite3_column_type(m_handle, column) == SQLITE_NULL;
+}
+
+QByteArrayView SteppedRow::utf8(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_handle, column));
+    return QByteArrayView(text, text ? sqlite3_column_bytes(m_handle, column) : 0);
+}
+
+std::optional<qint64> SteppedRow::storedInteger(int column) const
+{
+    if (sqlite3_column_type(m_handle, column) != SQLITE_INTEGER)
+        return std::nullopt;
+    return qint64(sqlite3_column_int64(m_handle, column));
 }
 
 } // namespace rm
