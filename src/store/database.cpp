@@ -1,6 +1,7 @@
 #include "store/database.h"
 
 #include "store/database_file.h"
+#include "store/engine_statement.h"
 #include "store/file_connection.h"
 #include "store/store_schema.h"
 #include "store/wal_checkpointer.h"
@@ -42,58 +43,9 @@ struct Database::Statement
 
 namespace {
 
-// The engine's handle under a Qt SQL connection of the QSQLITE driver (null when it has none).
-sqlite3 *engineHandle(const QSqlDatabase &connection)
-{
-    const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
 QString engineText(sqlite3 *handle)
 {
     return QString::fromUtf8(sqlite3_errmsg(handle));
-}
-
-// Binds one value as Qt's SQLite driver would: null (or a null text) as NULL, numbers as numbers,
-// bytes as a blob, everything else as its text.
-int bindValue(sqlite3_stmt *statement, int index, const QVariant &value)
-{
-    if (value.isNull())
-        return sqlite3_bind_null(statement, index);
-    switch (value.typeId()) {
-    case QMetaType::QString: {
-        const QString &text = *static_cast<const QString *>(value.constData());
-        // The value outlives the step: bound without a copy.
-        return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
-    }
-    case QMetaType::Int:
-    case QMetaType::Bool:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-        return sqlite3_bind_int(statement, index, value.toInt());
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Long:
-        return sqlite3_bind_int64(statement, index, value.toLongLong());
-    case QMetaType::ULongLong:
-    case QMetaType::ULong:
-        return sqlite3_bind_int64(statement, index, sqlite3_int64(value.toULongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return sqlite3_bind_double(statement, index, value.toDouble());
-    case QMetaType::QByteArray: {
-        const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
-        return sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
-    }
-    default: {
-        const QString text = value.toString();
-        return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
-    }
-    }
 }
 
 // One column of the current row, as Qt's SQLite driver gives it: integers as 64-bit integers,
