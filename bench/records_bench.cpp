@@ -28,8 +28,10 @@
 // the kernel's peak is reset (/proc/self/clear_refs 5), so the peak afterwards less the resident
 // size before is what the step itself needed.
 //
-// Usage: records_bench [--bench-dir DIR] [--seconds S] [Google Benchmark flags]
-// (S: length of each flood, default 10).
+// Usage: records_bench [--bench-dir DIR] [--seconds S] [--flood-rounds N] [--front-page P]
+//        [Google Benchmark flags]
+// (S: length of each flood, default 10; N: rounds of the two floods, default 2; P: the page in
+// front during the window's floods, default 2, the reports page).
 
 #include "bench_support.h"
 #include "page_bench.h"
@@ -779,6 +781,7 @@ struct FloodRound {
 std::vector<FloodRound> g_windowRounds;
 std::vector<FloodRound> g_headlessRounds;
 int g_floodRounds = 2;
+int g_frontPage = 2; // --front-page: another page in front, to tell the reports page's share
 
 // A fresh copy of the large folder's database in <benchDir>/<name>. The page benchmarks' own
 // connection is closed first, so that the file holds everything (no write-ahead log beside it).
@@ -850,12 +853,14 @@ void PageInFrontUnderFlood(benchmark::State &state)
             if (!station.start(stationCommand(folder, port)))
                 die(QStringLiteral("the windowed station did not start: ") + boxes.texts.join(QStringLiteral(" | ")));
             station.show();
-            window.showPage(2);
+            window.showPage(g_frontPage);
             auto *page = window.findChild<RecordsPageWidget *>();
-            if (!page || !page->isVisible())
-                die(QStringLiteral("the reports page is not in front"));
-            paintFilled(*page);
-            g_listRows = std::max<qint64>(g_listRows, page->model().rowCount());
+            if (!page || page->isVisible() != (g_frontPage == 2))
+                die(QStringLiteral("the reports page is not where it was asked for"));
+            if (g_frontPage == 2) {
+                paintFilled(*page);
+                g_listRows = std::max<qint64>(g_listRows, page->model().rowCount());
+            }
             FloodRound round = floodWithProbe(*station.core().database(), port);
             state.SetIterationTime(round.flood.value(QStringLiteral("elapsed_s")));
             g_windowRounds.push_back(std::move(round));
@@ -1046,6 +1051,8 @@ int main(int argc, char **argv)
             g_benchDir = options.benchDir;
             if (options.values.contains(QStringLiteral("--seconds")))
                 g_floodSeconds = options.values.value(QStringLiteral("--seconds")).toDouble();
+            if (options.values.contains(QStringLiteral("--front-page")))
+                g_frontPage = options.values.value(QStringLiteral("--front-page")).toInt();
             if (options.values.contains(QStringLiteral("--flood-rounds")))
                 g_floodRounds = std::max(1, options.values.value(QStringLiteral("--flood-rounds")).toInt());
             g_largeFolder = makeLargeFolder(g_benchDir);
@@ -1060,5 +1067,5 @@ int main(int argc, char **argv)
             delete g_host;
             g_bench.reset();
         },
-        {QStringLiteral("--seconds"), QStringLiteral("--flood-rounds")});
+        {QStringLiteral("--seconds"), QStringLiteral("--flood-rounds"), QStringLiteral("--front-page")});
 }
