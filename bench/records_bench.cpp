@@ -10,6 +10,8 @@
 //   SiteNameQuery      "Site Name" "=" one site (5,000 rows) from the full list, until painted;
 //   OneDayQuery        "Report Time" "Between" one day (some 2,800 rows); against the same
 //                      statements through the C API. Limit 2x; the plan (printed) uses an index.
+//   SiteNumberQuery    "Site Number" "=" one site (5,000 rows), the same way, for what it costs without
+//                      an index of its own (data/schema.sql); no limit.
 //   Export100k         the export (the page's worker, reportExport()) of 100,000 rows of the list
 //                      under a "Between" filter, CSV and workbook, against a plain loop that steps
 //                      through the same statement and writes the same file (fwrite of the CSV
@@ -43,7 +45,9 @@
 #include "records/report_rows.h"
 #include "store/file_connection.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QTableView>
 #include <QHeaderView>
 #include <QPixmap>
 #include <QScrollBar>
@@ -362,6 +366,39 @@ Screen apiScreen()
     return run;
 }
 
+// A model of `rows` empty rows: what a QTableView itself holds per row.
+class EmptyRows : public QAbstractTableModel
+{
+public:
+    explicit EmptyRows(int rows) : m_rows(rows) {}
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : ReportColumnCount; }
+    QVariant data(const QModelIndex &, int) const override { return {}; }
+
+private:
+    int m_rows;
+};
+
+double g_bareViewGrowthMb = 0;
+
+// The peak resident growth of a bare QTableView of the list's rows, shown and painted in the
+// same window: the part of the page's growth that is the view's own (its vertical header keeps
+// an entry per row).
+double bareViewGrowthMb(int rows)
+{
+    EmptyRows model(rows);
+    const long base = resetPeak();
+    {
+        QTableView view(g_host);
+        view.setModel(&model);
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.setGeometry(g_host->rect());
+        view.show();
+        view.repaint();
+    }
+    return peakGrowthMb(base);
+}
+
 void FirstScreen(benchmark::State &state)
 {
     std::vector<Screen> pages, apis;
@@ -374,6 +411,7 @@ void FirstScreen(benchmark::State &state)
     }
     g_pageScreen = medianOf(pages);
     g_apiScreen = medianOf(apis);
+    g_bareViewGrowthMb = bareViewGrowthMb(int(g_listRows));
     state.counters["page_ms"] = g_pageScreen.firstMs;
     state.counters["c_api_ms"] = g_apiScreen.firstMs;
     state.counters["page_end_ms"] = g_pageScreen.endMs;
@@ -405,6 +443,15 @@ ReportFilter siteNameFilter()
     return filter;
 }
 
+ReportFilter siteNumberFilter()
+{
+    ReportFilter filter;
+    filter.field = QueryField::SiteNumber;
+    filter.comparison = Comparison::Equal;
+    filter.value = siteText(LargeFolderFirstSite + 137);
+    return filter;
+}
+
 ReportFilter oneDayFilter()
 {
     ReportFilter filter;
@@ -424,6 +471,7 @@ Query queryOf(const char *name, const ReportFilter &filter)
 }
 
 Query g_siteName = queryOf("\"Site Name\" = BenchSite137", siteNameFilter());
+Query g_siteNumber = queryOf("\"Site Number\" = 00D0008A (no index of its own: no limit)", siteNumberFilter());
 Query g_oneDay = queryOf("\"Report Time\" Between 2024-06-01 00:00:00 and 23:59:59", oneDayFilter());
 
 // The snapshot the page's reader computes for a new list, on a Qt SQL connection of this thread.
@@ -505,6 +553,11 @@ void runQuery(benchmark::State &state, Query &query)
 void SiteNameQuery(benchmark::State &state)
 {
     runQuery(state, g_siteName);
+}
+
+void SiteNumberQuery(benchmark::State &state)
+{
+    runQuery(state, g_siteNumber);
 }
 
 void OneDayQuery(benchmark::State &state)
@@ -837,6 +890,8 @@ void registerBenchmarks()
         ->Iterations(Iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("SiteNameQuery", SiteNameQuery)
         ->Iterations(Iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SiteNumberQuery", SiteNumberQuery)
+        ->Iterations(Iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("OneDayQuery", OneDayQuery)
         ->Iterations(Iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Export", Export)
@@ -865,10 +920,12 @@ void printPlan(const char *what, const QStringList &plan)
         std::printf("      %s plan: %s\n", what, qPrintable(line));
 }
 
+// Every step on the report table searches an index (a scan, even along an index, reads it all).
 bool usesIndex(const QStringList &plan)
 {
     for (const QString &line : plan) {
-        if (line.contains(QLatin1String("AutoReportLog")) && !line.contains(QLatin1String("INDEX")))
+        if (line.contains(QLatin1String("AutoReportLog"))
+            && !(line.startsWith(QLatin1String("SEARCH")) && line.contains(QLatin1String("INDEX"))))
             return false;
     }
     return !plan.isEmpty();
@@ -934,6 +991,8 @@ void printSummary()
     std::printf("    peak resident growth: page %.1f MB, C API %.1f MB; ratio %.2f (limit <= 3.00: %s)\n",
                 p.firstGrowthMb, c.firstGrowthMb, ratioOf(p.firstGrowthMb, c.firstGrowthMb),
                 verdict(p.firstGrowthMb <= 3 * std::max(c.firstGrowthMb, 0.0)));
+    std::printf("    of it, a bare QTableView of as many empty rows shown in the same window: %.1f MB\n",
+                g_bareViewGrowthMb);
     std::printf("  scrolled to the end: page until painted median %.1f ms; C API pages %s %.1f ms; ratio %.2f "
                 "(no limit%s)\n",
                 p.endMs, qPrintable([] {
@@ -949,6 +1008,7 @@ void printSummary()
 
     printQuery(g_siteName);
     printQuery(g_oneDay);
+    printQuery(g_siteNumber);
 
     for (int format = 0; format < 2; ++format) {
         const char *name = format == 0 ? "CSV" : "workbook";
