@@ -6,26 +6,6 @@
 
 namespace rm {
 
-namespace {
-
-DbResult<int> changed(DbResult<Rows> result)
-{
-    if (!result)
-        return result.error();
-    return result->rowsAffected;
-}
-
-DbResult<std::optional<Row>> firstRow(DbResult<Rows> result)
-{
-    if (!result)
-        return result.error();
-    if (result->isEmpty())
-        return std::optional<Row>();
-    return std::optional<Row>(result->at(0));
-}
-
-} // namespace
-
 DbResult<Rows> unitParams(Database &database, const QString &unitName, const QString &paramClass)
 {
     return database.exec(
@@ -76,14 +56,14 @@ DbResult<std::optional<QString>> findParamName(Database &database, const UnitKey
 
 DbResult<int> setQueryValue(Database &database, const UnitKey &unit, std::uint16_t code, const QString &text)
 {
-    return changed(database.exec(
+    return rowsChanged(database.exec(
         QStringLiteral("update Tab_DevParam set QueryValue=? where DevNum=? and SubDevNum=? and ParamCode=?"),
         {boundText(text), boundText(unit.devNum), boundText(unit.subDevNum), objectCodeText(code)}));
 }
 
 DbResult<int> setSetValue(Database &database, const UnitKey &unit, std::uint16_t code, const QString &text)
 {
-    return changed(database.exec(
+    return rowsChanged(database.exec(
         QStringLiteral("update Tab_DevParam set SetValue=? where DevNum=? and SubDevNum=? and ParamCode=?"),
         {boundText(text), boundText(unit.devNum), boundText(unit.subDevNum), objectCodeText(code)}));
 }
@@ -92,16 +72,17 @@ DbResult<int> clearAlarmQueryValues(Database &database, const UnitKey &unit)
 {
     // Values that are empty already are left alone: a report usually changes a few of the
     // unit's alarm values, and every row written is a page in the report's commit.
-    return changed(database.exec(
-        QStringLiteral("update Tab_DevParam set QueryValue='' where DevNum=? and SubDevNum=? and ParamClass=? "
-                       "and QueryValue is not ''"),
+    return rowsChanged(database.exec(
+        QStringLiteral(
+            "update Tab_DevParam set QueryValue='' where DevNum=? and SubDevNum=? and ParamClass=? "
+            "and QueryValue is not ''"),
         {boundText(unit.devNum), boundText(unit.subDevNum), QString(AlarmStatusClass)}));
 }
 
 DbResult<int> setSelectFlags(Database &database, const QString &unitName, const QString &paramClass,
                              bool selected)
 {
-    return changed(
+    return rowsChanged(
         database.exec(QStringLiteral("update Tab_DevParam set SelectFlag=? where DevName=? and ParamClass=?"),
                       {selected ? 1 : 0, boundText(unitName), boundText(paramClass)}));
 }
@@ -109,16 +90,16 @@ DbResult<int> setSelectFlags(Database &database, const QString &unitName, const 
 DbResult<int> setAlarmEnables(Database &database, const QString &unitName, const QString &paramClass,
                               bool enabled)
 {
-    return changed(
-        database.exec(QStringLiteral("update Tab_DevParam set AlarmEnable=? where DevName=? and ParamClass=?"),
-                      {enabled ? 1 : 0, boundText(unitName), boundText(paramClass)}));
+    return rowsChanged(database.exec(
+        QStringLiteral("update Tab_DevParam set AlarmEnable=? where DevName=? and ParamClass=?"),
+        {enabled ? 1 : 0, boundText(unitName), boundText(paramClass)}));
 }
 
 DbResult<int> clearQueryValues(Database &database, const QString &unitName, const QString &paramClass)
 {
-    return changed(
-        database.exec(QStringLiteral("update Tab_DevParam set QueryValue='' where DevName=? and ParamClass=?"),
-                      {boundText(unitName), boundText(paramClass)}));
+    return rowsChanged(database.exec(
+        QStringLiteral("update Tab_DevParam set QueryValue='' where DevName=? and ParamClass=?"),
+        {boundText(unitName), boundText(paramClass)}));
 }
 
 DbResult<int> setParamCell(Database &database, const ParamRowKey &row, ParamCell cell, const QVariant &value)
@@ -134,8 +115,9 @@ DbResult<int> setParamCell(Database &database, const ParamRowKey &row, ParamCell
     }
     const bool flag = cell == ParamCell::SelectFlag || cell == ParamCell::AlarmEnable;
     const QVariant bound = flag ? QVariant(value.toBool() ? 1 : 0) : boundText(value.toString());
-    return changed(database.exec(
-        QStringLiteral("update Tab_DevParam set %1=? where DevNum=? and SubDevNum=? and ParamCode=?").arg(column),
+    return rowsChanged(database.exec(
+        QStringLiteral("update Tab_DevParam set %1=? where DevNum=? and SubDevNum=? and ParamCode=?")
+            .arg(column),
         {bound, boundText(row.devNum), boundText(row.subDevNum), boundText(row.paramCode)}));
 }
 

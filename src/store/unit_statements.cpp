@@ -13,13 +13,6 @@ QVariant stateText(ConnectState state)
     return QString(state == ConnectState::Connected ? ConnectedText : DisconnectedText);
 }
 
-DbResult<int> changed(DbResult<Rows> result)
-{
-    if (!result)
-        return result.error();
-    return result->rowsAffected;
-}
-
 QVariant optionalInt(const std::optional<int> &value)
 {
     return value ? QVariant(*value) : QVariant();
@@ -29,13 +22,8 @@ QVariant optionalInt(const std::optional<int> &value)
 
 DbResult<std::optional<Row>> findUnit(Database &database, const UnitKey &unit)
 {
-    auto rows = database.exec(QStringLiteral("select * from Tab_DevInfo where DevNum=? and SubDevNum=?"),
-                              {boundText(unit.devNum), boundText(unit.subDevNum)});
-    if (!rows)
-        return rows.error();
-    if (rows->isEmpty())
-        return std::optional<Row>();
-    return std::optional<Row>(rows->at(0));
+    return firstRow(database.exec(QStringLiteral("select * from Tab_DevInfo where DevNum=? and SubDevNum=?"),
+                                  {boundText(unit.devNum), boundText(unit.subDevNum)}));
 }
 
 DbResult<std::optional<UnitNames>> findUnitNames(Database &database, const UnitKey &unit)
@@ -71,7 +59,7 @@ DbResult<Rows> mainUnits(Database &database)
 
 DbResult<int> markUnitConnected(Database &database, const UnitKey &unit, const QString &ipAddress)
 {
-    return changed(database.exec(
+    return rowsChanged(database.exec(
         QStringLiteral("update Tab_DevInfo set IPAddress=?, ConnectStatus=? where DevNum=? and SubDevNum=?"),
         {boundText(ipAddress), stateText(ConnectState::Connected), boundText(unit.devNum),
          boundText(unit.subDevNum)}));
@@ -80,8 +68,9 @@ DbResult<int> markUnitConnected(Database &database, const UnitKey &unit, const Q
 DbResult<int> markAllUnits(Database &database, ConnectState state)
 {
     // Rows already in that state are left alone: a mark that changes nothing writes nothing.
-    return changed(database.exec(QStringLiteral("update Tab_DevInfo set ConnectStatus=? where ConnectStatus is not ?"),
-                                 {stateText(state), stateText(state)}));
+    return rowsChanged(
+        database.exec(QStringLiteral("update Tab_DevInfo set ConnectStatus=? where ConnectStatus is not ?"),
+                      {stateText(state), stateText(state)}));
 }
 
 DbResult<int> markUnitsAt(Database &database, const QString &ipAddress, ConnectState state)
@@ -93,7 +82,8 @@ DbResult<int> markUnitsAt(Database &database, const QString &ipAddress, ConnectS
     int marked = 0;
     for (const QString &sql : {QStringLiteral("update Tab_DevInfo set ConnectStatus=? where IPAddress=? and ConnectStatus<?"),
                                QStringLiteral("update Tab_DevInfo set ConnectStatus=? where IPAddress=? and ConnectStatus>?")}) {
-        auto result = changed(database.exec(sql, {stateText(state), boundText(ipAddress), stateText(state)}));
+        auto result =
+            rowsChanged(database.exec(sql, {stateText(state), boundText(ipAddress), stateText(state)}));
         if (!result)
             return result;
         marked += result.value();
@@ -112,7 +102,7 @@ DbResult<int> setAlarmColumn(Database &database, const UnitKey &unit, std::uint1
                        {}};
     }
     // The column name comes from the fixed list of alarm columns, never from outside input.
-    return changed(database.exec(
+    return rowsChanged(database.exec(
         QStringLiteral("update Tab_DevInfo set %1=? where DevNum=? and SubDevNum=?").arg(*column),
         {boundText(status), boundText(unit.devNum), boundText(unit.subDevNum)}));
 }
@@ -151,14 +141,14 @@ DbResult<std::optional<QStringList>> alarmColumns(Database &database, const Unit
 
 DbResult<int> setAlarmStatus(Database &database, const UnitKey &unit, const QString &status)
 {
-    return changed(
+    return rowsChanged(
         database.exec(QStringLiteral("update Tab_DevInfo set AlarmStatus=? where DevNum=? and SubDevNum=?"),
                       {boundText(status), boundText(unit.devNum), boundText(unit.subDevNum)}));
 }
 
 DbResult<int> insertUnit(Database &database, const UnitRecord &unit)
 {
-    return changed(database.exec(
+    return rowsChanged(database.exec(
         QStringLiteral("insert into Tab_DevInfo (DevName, DevNum, SubDevNum, DevType, DevTel, Area, "
                        "Location, BuildTime, IPAddress, IPPort, Col, Row, FarNum) "
                        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
