@@ -7,6 +7,7 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 
@@ -56,17 +57,32 @@ QString engineText(sqlite3 *handle)
     return QString::fromUtf8(sqlite3_errmsg(handle));
 }
 
+// Room in the text buffer for the UTF-8 of the texts among `bindings`.
+qsizetype boundTextBytes(const QVariantList &bindings)
+{
+    qsizetype bytes = 0;
+    for (const QVariant &value : bindings) {
+        if (value.typeId() == QMetaType::QString)
+            bytes += static_cast<const QString *>(value.constData())->size() * 3;
+    }
+    return bytes;
+}
+
 // Binds one value as Qt's SQLite driver would: null (or a null text) as NULL, numbers as numbers,
-// bytes as a blob, everything else as its text.
-int bindValue(sqlite3_stmt *statement, int index, const QVariant &value)
+// bytes as a blob, everything else as its text. A text is bound in UTF-8, the database's own
+// encoding, written at `*textAt` (advanced past it) in a buffer that outlives the step: the
+// engine would otherwise convert it from UTF-16 into memory of its own, for every value.
+int bindValue(sqlite3_stmt *statement, int index, const QVariant &value, char **textAt)
 {
     if (value.isNull())
         return sqlite3_bind_null(statement, index);
     switch (value.typeId()) {
     case QMetaType::QString: {
         const QString &text = *static_cast<const QString *>(value.constData());
-        // The value outlives the step: bound without a copy.
-        return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+        QStringEncoder toUtf8(QStringEncoder::Utf8);
+        char *begin = *textAt;
+        *textAt = toUtf8.appendToBuffer(begin, text);
+        return sqlite3_bind_text(statement, index, begin, int(*textAt - begin), SQLITE_STATIC);
     }
     case QMetaType::Int:
     case QMetaType::Bool:
@@ -198,7 +214,9 @@ std::optional<DbError> Database::attach()
                               "create index if not exists Tab_DevInfo_IPAddress_ConnectStatus on "
                               "Tab_DevInfo (IPAddress, ConnectStatus)",
                               "create index if not exists Tab_DevParam_UnitClass on "
-                              "Tab_DevParam (DevNum, SubDevNum, ParamClass)"}) {
+                              "Tab_DevParam (DevNum, SubDevNum, ParamClass)",
+                              "create index if not exists Tab_DevParam_AlarmValues on "
+                              "Tab_DevParam (DevNum, SubDevNum) where ParamClass = 'Alarm Status' and QueryValue <> ''"}) {
         if (const auto added = exec(QString::fromLatin1(index)); !added)
             return fail(added.error());
     }
@@ -234,11 +252,16 @@ std::optional<DbError> Database::close()
     // whole log and removes it.
     m_checkpointer.reset();
     // Statements next: the connection then closes with nothing left using it.
-    m_statements.clear();
+    forgetStatements();
     m_connection.close();
     m_handle = nullptr;
     m_open = false;
     return std::nullopt;
+}
+
+std::vector<CheckpointPass> Database::checkpointPasses() const
+{
+    return m_checkpointer ? m_checkpointer->recentPasses() : std::vector<CheckpointPass>();
 }
 
 std::optional<DbError> Database::reopen()
@@ -250,12 +273,39 @@ std::optional<DbError> Database::reopen()
     return attach();
 }
 
+void Database::forgetStatements()
+{
+    m_recent.fill(RecentStatement{});
+    m_statements.clear();
+}
+
+std::size_t Database::StatementTextHash::operator()(const QString &sql) const noexcept
+{
+    // FNV-1a over the length and at most 64 characters spread over the text: the statements of
+    // the station differ early (the table, the verb) or in their length.
+    constexpr qsizetype Samples = 64;
+    const qsizetype size = sql.size();
+    const QChar *text = sql.constData();
+    const qsizetype step = size <= Samples ? 1 : size / Samples;
+    std::size_t hash = 14695981039346656037ULL ^ std::size_t(size);
+    for (qsizetype i = 0; i < size; i += step) {
+        hash ^= text[i].unicode();
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
 DbResult<Database::Statement *> Database::prepared(const QString &sql)
 {
     if (!m_open || !m_handle)
         return DbError{sql, QStringLiteral("The database %1 is closed.").arg(m_path), {}};
-    if (const auto found = m_statements.find(sql); found != m_statements.end())
+    RecentStatement &recent = m_recent[(reinterpret_cast<std::uintptr_t>(sql.constData()) >> 4) % m_recent.size()];
+    if (recent.statement && recent.sql.constData() == sql.constData() && recent.sql.size() == sql.size())
+        return recent.statement;
+    if (const auto found = m_statements.find(sql); found != m_statements.end()) {
+        recent = RecentStatement{sql, found->second.get()};
         return found->second.get();
+    }
 
     auto statement = std::make_unique<Statement>();
     const void *tail = nullptr;
@@ -280,7 +330,7 @@ DbResult<Database::Statement *> Database::prepared(const QString &sql)
         statement->columns.append(name.mid(name.lastIndexOf(QLatin1Char('.')) + 1));
     }
     if (m_statements.size() >= MaxKeptStatements)
-        m_statements.clear();
+        forgetStatements();
     Statement *kept = statement.get();
     m_statements.emplace(sql, std::move(statement));
     return kept;
@@ -311,8 +361,10 @@ DbResult<Rows> Database::exec(const QString &sql, const QVariantList &bindings)
             sqlite3_clear_bindings(handle);
         }
     } reset{handle};
+    m_boundText.resize(boundTextBytes(bindings));
+    char *textAt = m_boundText.data();
     for (int i = 0; i < bindings.size(); ++i) {
-        if (const int rc = bindValue(handle, i + 1, bindings.at(i)); rc != SQLITE_OK)
+        if (const int rc = bindValue(handle, i + 1, bindings.at(i), &textAt); rc != SQLITE_OK)
             return DbError{sql, engineText(m_handle) + QStringLiteral(" Unable to bind parameters"), QString::number(rc)};
     }
 

@@ -19,16 +19,20 @@
 //
 // Thread: a Database and everything obtained from it are used on the thread that opened it.
 
+#include "store/checkpoint_pass.h"
 #include "store/db_result.h"
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 struct sqlite3;
 
@@ -78,6 +82,10 @@ public:
     // same transaction is its consequence.
     std::optional<DbError> takeStorageFailure() { return std::exchange(m_storageFailure, std::nullopt); }
 
+    // The checkpointer's most recent passes (wal_checkpointer.h), for benchmarks; none while
+    // closed.
+    std::vector<CheckpointPass> checkpointPasses() const;
+
 private:
     struct Statement;
 
@@ -85,6 +93,7 @@ private:
     // Opens m_connection and applies the connection's settings; the checkpointer starts last.
     std::optional<DbError> attach();
     DbResult<Statement *> prepared(const QString &sql);
+    void forgetStatements();
 
     friend class Transaction;
 
@@ -92,7 +101,25 @@ private:
     std::unique_ptr<WalCheckpointer> m_checkpointer;
     QSqlDatabase m_connection;
     sqlite3 *m_handle = nullptr; // the engine's handle under m_connection, while open
-    std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
+    // Hashed by the text's length and a sample of its characters only: the texts are few, some
+    // long (the alarm summary's runs to hundreds of characters) and looked up some twenty times
+    // per report; equal hashes are still told apart by the whole text.
+    struct StatementTextHash
+    {
+        std::size_t operator()(const QString &sql) const noexcept;
+    };
+    std::unordered_map<QString, std::unique_ptr<Statement>, StatementTextHash> m_statements;
+    // The statements last found, by where the text's characters are: a text held here (so its
+    // characters stay where they are while it is) or a constant of the program (QStringLiteral)
+    // is the same text when it is at the same place, which spares hashing it. Texts made from
+    // raw data (QString::fromRawData) over a buffer that is changed are not to be run.
+    struct RecentStatement
+    {
+        QString sql;
+        Statement *statement = nullptr;
+    };
+    std::array<RecentStatement, 64> m_recent;
+    QByteArray m_boundText; // the UTF-8 of the texts bound to the statement being run, kept for the next
     int m_transactionDepth = 0;
     bool m_open = false;
     std::optional<DbError> m_storageFailure;
