@@ -1,7 +1,31 @@
 #pragma once
 // What the station benchmarks share (header only: bench/CMakeLists.txt builds each *_bench.cpp
-// alone). The station and the simulator run as processes, found beside the benchmark program in
-// the build's bin/ folder, on 127.0.0.1 only; every wait is bounded.
+// alone, with the engine tests' RecordingWindow from the rm_bench_kit library). The station and
+// the simulator run as processes, found beside the benchmark program in the build's bin/ folder,
+// on 127.0.0.1 only; every wait is bounded.
+//
+// A benchmark program is laid out like this (bench/startup_bench.cpp is a short one):
+//
+//     void Thing(benchmark::State &state)
+//     {
+//         const std::vector<double> samples = timedIterations(state, [] { return elapsedMs([] { work(); }); });
+//         state.counters["median_ms"] = g_medianMs = percentileOf(samples, 50);
+//     }
+//     BENCHMARK(Thing)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+//
+//     int main(int argc, char **argv)
+//     {
+//         return runBenchmarks(argc, argv, [](const BenchOptions &options) { ...set-up... },
+//                              [] { std::printf(... verdict(met) ...); });
+//     }
+//
+// runBenchmarks() makes the Qt application (runBenchmarks<QApplication> for a benchmark that
+// shows widgets: offscreen unless QT_QPA_PLATFORM says otherwise), takes --bench-dir DIR (default:
+// a temporary folder) and the program's own valued options, runs set-up, the registered
+// benchmarks and the summary. Data: makeDataFolder() / makeLargeFolder() make data folders,
+// openDatabase() opens one's database, scalarInt() reads one number. Processes: StationProcess
+// (the headless station), runFlood() (`repeater-sim flood`), procStatusKb() (/proc figures).
+// A benchmark of a page of the main window builds on page_bench.h.
 //
 // Thread: the Qt event loop of the benchmark's main thread (QCoreApplication), except the UDP
 // echo of udpRoundTrips(), which runs on a thread of its own with plain sockets.
@@ -17,6 +41,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <QDeadlineTimer>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -24,6 +49,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTimer>
@@ -35,7 +61,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <type_traits>
 #include <thread>
 #include <vector>
 
@@ -68,6 +96,28 @@ inline QString siteText(std::uint32_t site)
     return QStringLiteral("%1").arg(site, 8, 16, QLatin1Char('0')).toUpper();
 }
 
+// The database file of a data folder.
+inline QString databaseFile(const QString &dataFolder)
+{
+    return dataFolder + QStringLiteral("/Data/DataB_Monitor.db");
+}
+
+// Opens a database file; a benchmark cannot go on without it.
+inline std::unique_ptr<Database> openDatabase(const QString &path)
+{
+    auto opened = Database::open(path);
+    if (!opened)
+        die(opened.error().text);
+    return std::move(opened).value();
+}
+
+// The first column of the first row of `sql` as a number; -1 when there is no row or it fails.
+inline int scalarInt(Database &database, const QString &sql, const QVariantList &bindings = {})
+{
+    auto rows = database.exec(sql, bindings);
+    return rows && !rows->isEmpty() ? rows->at(0).value(0).toInt() : -1;
+}
+
 // A data folder under `parent`: Data/ with a copy of the shipped database and the sites
 // first..first+count-1 (main unit and `remoteUnits` remote units each), BackUp/ empty.
 inline QString makeDataFolder(const QString &parent, const QString &name, std::uint32_t first, int count,
@@ -77,20 +127,18 @@ inline QString makeDataFolder(const QString &parent, const QString &name, std::u
     QDir(folder).removeRecursively();
     QDir().mkpath(folder + QStringLiteral("/Data"));
     QDir().mkpath(folder + QStringLiteral("/BackUp"));
-    const QString database = folder + QStringLiteral("/Data/DataB_Monitor.db");
+    const QString database = databaseFile(folder);
     const QString shipped = shippedDatabasePath(QCoreApplication::applicationDirPath());
     if (!QFile::copy(shipped, database))
         die(QStringLiteral("cannot copy ") + shipped);
     QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    auto opened = Database::open(database);
-    if (!opened)
-        die(opened.error().text);
+    const std::unique_ptr<Database> opened = openDatabase(database);
     for (int k = 0; k < count; ++k) {
         UnitRecord site;
         site.devName = QStringLiteral("BenchSite%1").arg(k);
         site.devNum = siteText(first + std::uint32_t(k));
         site.farNum = remoteUnits;
-        if (auto made = createSite(**opened, site); !made)
+        if (auto made = createSite(*opened, site); !made)
             die(made.error().text);
     }
     return folder;
@@ -115,10 +163,7 @@ inline QString makeLargeFolder(const QString &benchDir)
                  LargeFolderSites, LargeFolderRemoteUnits, LargeFolderReportRows);
     makeDataFolder(benchDir, QStringLiteral("startup-large"), LargeFolderFirstSite, LargeFolderSites,
                    LargeFolderRemoteUnits);
-    auto opened = Database::open(folder + QStringLiteral("/Data/DataB_Monitor.db"));
-    if (!opened)
-        die(opened.error().text);
-    std::unique_ptr<Database> database = std::move(opened).value();
+    std::unique_ptr<Database> database = openDatabase(databaseFile(folder));
     Database &db = *database;
     auto scope = std::make_unique<Transaction>(db);
     auto inserted = db.exec(QStringLiteral(
@@ -151,47 +196,54 @@ inline quint16 freePort(bool tcp)
     return socket.localPort();
 }
 
-// The headless station as a process. Its output (a line per frame) is read and dropped as it
-// comes so that a full pipe never slows it down; the lines a benchmark waits for are matched
-// on the way.
+// A figure of /proc/<pid>/status given in kB (VmHWM: peak resident size, VmRSS: resident size
+// now); 0 when it cannot be read.
+inline long procStatusKb(qint64 pid, const char *field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const auto match = QRegularExpression(QString::fromLatin1(field) + QStringLiteral(":\\s+(\\d+) kB"))
+                           .match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toLong() : 0;
+}
+
+// The station as a process: headless (start()) or with its window on the offscreen platform
+// (startWindowed()). Its output (a line per frame) is read and dropped as it comes so that a full
+// pipe never slows it down; the line a start waits for is matched on the way.
 class StationProcess {
 public:
     ~StationProcess() { stop(); }
 
-    // Starts it and waits for "[status] Server Start-up"; the time from the start of the process
-    // to that line, in milliseconds.
+    // Starts it headless and waits for "[status] Server Start-up"; the time from the start of the
+    // process to that line, in milliseconds.
     double start(const QString &link, const QString &dataFolder, int deadlineMs = 120000)
     {
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { drain(); });
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] {
-            m_err += m_process.readAllStandardError();
-            if (m_err.size() > 8192)
-                m_err.remove(0, m_err.size() - 8192);
-        });
-        m_listening = false;
-        QElapsedTimer clock;
-        clock.start();
-        m_process.start(siblingProgram("repeater-monitor"),
-                        {QStringLiteral("--headless"), QStringLiteral("--link"), link, QStringLiteral("--data-dir"),
-                         dataFolder});
-        if (!waitUntil([this] { return m_listening || m_process.state() == QProcess::NotRunning; }, deadlineMs) ||
-            !m_listening)
-            die(QStringLiteral("the station did not start listening:\n") + QString::fromUtf8(m_err));
-        return double(clock.nsecsElapsed()) / 1e6;
+        return startUntil({QStringLiteral("--headless"), QStringLiteral("--link"), link, QStringLiteral("--data-dir"),
+                           dataFolder},
+                          "[status] Server Start-up", deadlineMs);
+    }
+
+    // Starts it with its window (no display needed) and waits until the log-on shows over the
+    // initialised main window (the hidden option --test-print-ready prints "ready"); `extra`
+    // arguments follow. The time from the start of the process to that line, in milliseconds.
+    double startWindowed(const QString &dataFolder, const QStringList &extra = {}, int deadlineMs = 600000)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(environment);
+        return startUntil(QStringList{QStringLiteral("--data-dir"), dataFolder, QStringLiteral("--test-print-ready")} +
+                              extra,
+                          "ready", deadlineMs);
     }
 
     qint64 pid() const { return m_process.processId(); }
     bool running() const { return m_process.state() == QProcess::Running; }
 
     // Peak resident set size (VmHWM) in kB, from /proc; 0 when it cannot be read.
-    long peakResidentKb() const
-    {
-        QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
-        if (!status.open(QIODevice::ReadOnly))
-            return 0;
-        const auto match = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+) kB")).match(QString::fromLatin1(status.readAll()));
-        return match.hasMatch() ? match.captured(1).toLong() : 0;
-    }
+    long peakResidentKb() const { return procStatusKb(pid(), "VmHWM"); }
 
     // User and system CPU time of the process so far, in seconds (/proc/<pid>/stat).
     double cpuSeconds() const
@@ -212,26 +264,41 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.terminate();
-        if (!waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, 30000)) {
+        if (!waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, 60000)) {
             m_process.kill();
             m_process.waitForFinished(10000);
         }
     }
 
 private:
-    void drain()
+    double startUntil(const QStringList &arguments, const QByteArray &readyLine, int deadlineMs)
     {
-        m_tail += m_process.readAllStandardOutput();
-        if (!m_listening && m_tail.contains("[status] Server Start-up"))
-            m_listening = true;
-        if (m_tail.size() > 4096)
-            m_tail.remove(0, m_tail.size() - 4096);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this, readyLine] {
+            m_tail += m_process.readAllStandardOutput();
+            m_ready = m_ready || m_tail.contains(readyLine);
+            if (m_tail.size() > 4096)
+                m_tail.remove(0, m_tail.size() - 4096);
+        });
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] {
+            m_err += m_process.readAllStandardError();
+            if (m_err.size() > 8192)
+                m_err.remove(0, m_err.size() - 8192);
+        });
+        m_ready = false;
+        QElapsedTimer clock;
+        clock.start();
+        m_process.start(siblingProgram("repeater-monitor"), arguments);
+        if (!waitUntil([this] { return m_ready || m_process.state() == QProcess::NotRunning; }, deadlineMs) ||
+            !m_ready)
+            die(QStringLiteral("the station did not print \"%1\":\n").arg(QString::fromLatin1(readyLine)) +
+                QString::fromUtf8(m_err));
+        return double(clock.nsecsElapsed()) / 1e6;
     }
 
     QProcess m_process;
     QByteArray m_tail;
     QByteArray m_err;
-    bool m_listening = false;
+    bool m_ready = false;
 };
 
 // `repeater-sim flood ARGS`; the numbers of its summary line
@@ -279,6 +346,30 @@ inline double percentileOf(std::vector<double> samples, double p)
     std::sort(samples.begin(), samples.end());
     const auto rank = std::size_t(std::max(1.0, std::ceil(p / 100.0 * double(samples.size()))));
     return samples[std::min(rank, samples.size()) - 1];
+}
+
+// The time `work()` takes, in milliseconds.
+template <class Work>
+double elapsedMs(Work &&work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Runs the iterations of a benchmark registered with UseManualTime(): `sampleMs()` does one and
+// returns its time in milliseconds, which becomes the iteration's time. The samples, in order.
+template <class Sample>
+std::vector<double> timedIterations(benchmark::State &state, Sample &&sampleMs)
+{
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const double ms = sampleMs();
+        samples.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    return samples;
 }
 
 // A plain UDP socket (`type` may add SOCK_NONBLOCK) bound to a free port of 127.0.0.1, for the
@@ -337,6 +428,20 @@ inline RoundTrips udpRoundTrips(int count, int size = 40)
     return {double(samples.size()) / seconds, percentileOf(samples, 50), percentileOf(samples, 99)};
 }
 
+// The iterations of a benchmark of udpRoundTrips(count) (registered with UseManualTime()); the
+// figures of the last, also given as the counters median_ms and p99_ms.
+inline RoundTrips udpRoundTripIterations(benchmark::State &state, int count)
+{
+    RoundTrips last;
+    for (auto _ : state) {
+        last = udpRoundTrips(count);
+        state.SetIterationTime(count / last.perSecond);
+    }
+    state.counters["median_ms"] = last.medianMs;
+    state.counters["p99_ms"] = last.p99Ms;
+    return last;
+}
+
 // One durable commit of the station's database settings (write-ahead log, synchronous FULL): a
 // one-row update in a transaction; the median of `count`, in milliseconds.
 inline double durableCommitMs(Database &database, int count)
@@ -384,6 +489,43 @@ inline double loadAverage()
 {
     double loads[1] = {0};
     return getloadavg(loads, 1) == 1 ? loads[0] : -1;
+}
+
+// The options of a benchmark program, as its set-up gets them (see runBenchmarks).
+struct BenchOptions {
+    // --bench-dir DIR, or a temporary folder that lives until runBenchmarks() returns.
+    QString benchDir;
+    // The values of the program's own options (runBenchmarks' `valuedOptions`) that were given.
+    QMap<QString, QString> values;
+};
+
+// The whole main() of a benchmark program: the Qt application (App: QCoreApplication, or
+// QApplication for a benchmark that shows widgets, on the offscreen platform unless
+// QT_QPA_PLATFORM says otherwise); the options (--bench-dir DIR, the program's own
+// `valuedOptions` that take one value such as "--seconds", the rest Google Benchmark's); then
+// `setUp` (the data and the parts the benchmarks measure), the benchmarks, and `summary` (run
+// with the application still alive: the figures against their limits, with the load average,
+// and the letting go of what set-up made). Returns main()'s exit status.
+template <class App = QCoreApplication>
+int runBenchmarks(int argc, char **argv, const std::function<void(const BenchOptions &)> &setUp,
+                  const std::function<void()> &summary, const QStringList &valuedOptions = {})
+{
+    if constexpr (!std::is_same_v<App, QCoreApplication>) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    App app(argc, argv);
+    BenchOptions options;
+    options.values = initBenchmarks(argc, argv, valuedOptions);
+    QTemporaryDir temporary;
+    options.benchDir = options.values.take(QStringLiteral("--bench-dir"));
+    if (options.benchDir.isEmpty())
+        options.benchDir = temporary.path();
+    setUp(options);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    summary();
+    return 0;
 }
 
 } // namespace rm::bench

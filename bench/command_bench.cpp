@@ -12,14 +12,12 @@
 #include "engine/comm_engine.h"
 #include "engine/link_port.h"
 
-#include "../tests/engine/support/recording_window.cpp"
+#include "engine/support/recording_window.h"
 
 #include <QNetworkDatagram>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -32,8 +30,6 @@ const QString NetworkClass = QStringLiteral("network Parameter");
 constexpr int NetworkPage = 1;
 // Rows the set changes: harmless ones (the unit's address rows would move the site elsewhere).
 const QStringList SetCodes{QStringLiteral("0134"), QStringLiteral("0111"), QStringLiteral("0112")};
-
-QString g_benchDir;
 
 // The network link of the station reduced to what the engine asks of it: a UDP socket bound to
 // 127.0.0.1 that sends the engine's frames and hands every flagged datagram to the engine.
@@ -104,19 +100,15 @@ Figures g_figures;
 
 int scalar(const QString &sql, const QVariantList &bindings = {})
 {
-    auto rows = g_setup->database->exec(sql, bindings);
-    return rows && !rows->isEmpty() ? rows->at(0).value(0).toInt() : -1;
+    return scalarInt(*g_setup->database, sql, bindings);
 }
 
-void setUp()
+void setUp(const BenchOptions &options)
 {
     g_setup = std::make_unique<Setup>();
     Setup &s = *g_setup;
-    s.folder = makeDataFolder(g_benchDir, QStringLiteral("command"), Site, 1);
-    auto opened = rm::Database::open(s.folder + QStringLiteral("/Data/DataB_Monitor.db"));
-    if (!opened)
-        die(opened.error().text);
-    s.database = std::move(opened).value();
+    s.folder = makeDataFolder(options.benchDir, QStringLiteral("command"), Site, 1);
+    s.database = openDatabase(databaseFile(s.folder));
     g_figures.commitMs = durableCommitMs(*s.database, 200);
 
     const QString unitPort = QString::number(freePort(false));
@@ -181,12 +173,7 @@ void selectRows(const QStringList &codes)
 
 void UdpRoundTrip(benchmark::State &state)
 {
-    for (auto _ : state) {
-        g_figures.udp = udpRoundTrips(5000);
-        state.SetIterationTime(5000 / g_figures.udp.perSecond);
-    }
-    state.counters["median_ms"] = g_figures.udp.medianMs;
-    state.counters["p99_ms"] = g_figures.udp.p99Ms;
+    g_figures.udp = udpRoundTripIterations(state, 5000);
     state.counters["durable_commit_ms"] = g_figures.commitMs;
 }
 
@@ -197,12 +184,7 @@ void NetworkPageQuery(benchmark::State &state)
     // (an empty telephone number included).
     (void)g_setup->database->exec(QStringLiteral("update Tab_DevParam set QueryValue='not read' where DevName=?"),
                                   {SiteName});
-    std::vector<double> samples;
-    for (auto _ : state) {
-        const double ms = runCommand(rm::Command::ParameterQuery);
-        samples.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-    }
+    const std::vector<double> samples = timedIterations(state, [] { return runCommand(rm::Command::ParameterQuery); });
     g_figures.queryMedianMs = percentileOf(samples, 50);
     g_figures.queryP99Ms = percentileOf(samples, 99);
     g_figures.queryRows = g_setup->pageRows;
@@ -222,12 +204,7 @@ void NetworkPageSet(benchmark::State &state)
     for (int k = 0; k < SetCodes.size(); ++k)
         (void)g_setup->database->exec(QStringLiteral("update Tab_DevParam set SetValue=? where DevName=? and ParamCode=?"),
                                       {values[k], SiteName, SetCodes[k]});
-    std::vector<double> samples;
-    for (auto _ : state) {
-        const double ms = runCommand(rm::Command::ParameterSet);
-        samples.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-    }
+    const std::vector<double> samples = timedIterations(state, [] { return runCommand(rm::Command::ParameterSet); });
     g_figures.setMedianMs = percentileOf(samples, 50);
     g_figures.setP99Ms = percentileOf(samples, 99);
     state.counters["median_ms"] = g_figures.setMedianMs;
@@ -257,18 +234,10 @@ void printSummary()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QMap<QString, QString> options = initBenchmarks(argc, argv);
-    QTemporaryDir temporary;
-    g_benchDir = options.value(QStringLiteral("--bench-dir"), temporary.path());
-    setUp();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printSummary();
-    if (g_setup) {
+    return runBenchmarks(argc, argv, setUp, [] {
+        printSummary();
         g_setup->unit.terminate();
         g_setup->unit.waitForFinished(10000);
         g_setup.reset();
-    }
-    return 0;
+    });
 }

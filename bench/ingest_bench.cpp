@@ -47,8 +47,8 @@
 #include "store/handlers/auto_response.h"
 #include "store/storage_engine_setup.h"
 
-#include "../tests/engine/support/recording_link_port.cpp"
-#include "../tests/engine/support/recording_window.cpp"
+#include "engine/support/recording_link_port.h"
+#include "engine/support/recording_window.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -288,13 +288,8 @@ void PauseProbe(benchmark::State &state)
 
 void UdpRoundTrip(benchmark::State &state)
 {
-    for (auto _ : state) {
-        g_figures.udp = udpRoundTrips(20000);
-        state.SetIterationTime(20000 / g_figures.udp.perSecond);
-    }
+    g_figures.udp = udpRoundTripIterations(state, 20000);
     state.counters["round_trips_per_s"] = g_figures.udp.perSecond;
-    state.counters["median_ms"] = g_figures.udp.medianMs;
-    state.counters["p99_ms"] = g_figures.udp.p99Ms;
 }
 
 long storedReportRows(const QString &folder)

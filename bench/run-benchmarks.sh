@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Builds the station benchmarks in a Release build folder (build-bench/ in the repository) and
 # runs them: report ingest, a command end to end, start-up with a large database, a backup of that
-# database under a flood of reports. Not part of CTest or CI: they take minutes and want a quiet
-# machine (the load average is printed with each). `window` runs the station with its window on
+# database under a flood of reports, the report list on a million rows. Not part of CTest or CI:
+# they take minutes and want a quiet machine (the load average is printed with each). `window` runs the station with its window on
 # the offscreen platform (no display needed).
 #
-#   bench/run-benchmarks.sh [ingest|command|startup|site_map|backup|window ...]
+#   bench/run-benchmarks.sh [ingest|command|startup|site_map|backup|window|records ...]
 #
 # Environment: BUILD_DIR (default: build-bench/ in the repository), JOBS for the build
 # (default 2), FLOOD_SECONDS (length of each flood of the ingest benchmark, default 10),
-# BACKUP_FLOOD_SECONDS (length of each flood of the backup benchmark, default 20).
+# BACKUP_FLOOD_SECONDS (length of each flood of the backup benchmark, default 20),
+# RECORDS_FLOOD_SECONDS (length of each flood under the report list, default 10).
 # Results go to BUILD_DIR/results/<name>.txt as well as to the terminal; the data folders
 # (the start-up one takes a while to make and is kept) to BUILD_DIR/bench-data/.
 set -euo pipefail
@@ -32,6 +33,8 @@ for bench in "${benches[@]}"; do
     args+=(--seconds "${FLOOD_SECONDS:-10}")
   elif [ "$bench" = backup ]; then
     args+=(--seconds "${BACKUP_FLOOD_SECONDS:-20}")
+  elif [ "$bench" = records ]; then
+    args+=(--seconds "${RECORDS_FLOOD_SECONDS:-10}")
   fi
   {
     echo "== ${bench}_bench $(date -Iseconds)"

@@ -7,21 +7,13 @@
 //
 // Usage: site_open_bench [--bench-dir DIR] [Google Benchmark flags]
 
-#include "bench_support.h"
+#include "page_bench.h"
 
-#include "app/station_links.h"
-#include "app/windows/file_dialogs.h"
-#include "app/windows/selection_state.h"
-#include "app/windows/shell_services.h"
 #include "config/config_page.h"
 #include "config/page_columns.h"
-#include "engine/comm_engine.h"
-
-#include "../tests/engine/support/recording_window.cpp"
 
 #include <QApplication>
 #include <QPixmap>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <sqlite3.h>
@@ -43,65 +35,9 @@ QString siteName(int k)
     return QStringLiteral("OpenSite%1").arg(k);
 }
 
-class NoFileDialogs : public rm::FileDialogs {
-public:
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, QString *) override
-    {
-        return {};
-    }
-};
-
-// What the page asks of the main window, and nothing more.
-class BenchShell : public rm::ShellServices {
-public:
-    BenchShell(rm::Database &database, rm::CommEngine &engine, rm::StationLinks &links, rm::test::RecordingWindow &window)
-        : m_database(database), m_engine(engine), m_links(links), m_window(window)
-    {
-    }
-    rm::SelectionState state;
-    rm::SitesPageHooks sites;
-    rm::RecordsPageHooks records;
-    rm::ConfigPageHooks *config = nullptr;
-
-    rm::Database &database() override { return m_database; }
-    rm::CommEngine &engine() override { return m_engine; }
-    rm::StationLinks &links() override { return m_links; }
-    rm::MessageBoxes &messageBoxes() override { return m_window; }
-    rm::FileDialogs &fileDialogs() override { return m_files; }
-    rm::SelectionState &selection() override { return state; }
-    rm::EngineWindow &engineWindow() override { return m_window; }
-    QWidget *mainWidget() override { return nullptr; }
-    void showPage(int) override {}
-    int currentPage() const override { return 1; }
-    rm::SitesPageHooks &sitesPage() override { return sites; }
-    rm::ConfigPageHooks &configPage() override { return *config; }
-    rm::RecordsPageHooks &recordsPage() override { return records; }
-    void installSitesPage(std::unique_ptr<rm::SitesPageHooks>) override {}
-    void installConfigPage(std::unique_ptr<rm::ConfigPageHooks>) override {}
-    void installRecordsPage(std::unique_ptr<rm::RecordsPageHooks>) override {}
-
-private:
-    rm::Database &m_database;
-    rm::CommEngine &m_engine;
-    rm::StationLinks &m_links;
-    rm::test::RecordingWindow &m_window;
-    NoFileDialogs m_files;
-};
-
-struct Setup {
-    QString databasePath;
-    std::unique_ptr<rm::Database> database;
-    rm::test::RecordingWindow window;
-    std::unique_ptr<rm::StationLinks> links;
-    std::unique_ptr<rm::CommEngine> engine;
-    std::unique_ptr<BenchShell> shell;
-    std::unique_ptr<rm::ConfigPageHooks> page;
-};
-std::unique_ptr<Setup> g_setup;
 QString g_benchDir;
-
-int scalarOf(const QString &sql);
+QString g_databasePath;
+std::unique_ptr<PageBench> g_bench;
 
 struct Figures {
     double cApiMedianMs = 0;
@@ -116,14 +52,12 @@ Figures g_figures;
 QString makeOpticalData()
 {
     const QString folder = QDir(g_benchDir).filePath(QStringLiteral("site-open"));
-    const QString database = folder + QStringLiteral("/Data/DataB_Monitor.db");
+    const QString database = databaseFile(folder);
     if (QFileInfo::exists(folder + QStringLiteral("/complete")))
         return database;
     makeDataFolder(g_benchDir, QStringLiteral("site-open"), FirstSite, 0);
-    auto opened = rm::Database::open(database);
-    if (!opened)
-        die(opened.error().text);
-    rm::Database &db = **opened;
+    const std::unique_ptr<rm::Database> opened = openDatabase(database);
+    rm::Database &db = *opened;
     rm::Transaction all(db);
     for (int k = 0; k < SiteCount; ++k) {
         rm::UnitRecord site;
@@ -159,38 +93,24 @@ QString makeOpticalData()
     return database;
 }
 
-void setUp()
+void setUp(const BenchOptions &options)
 {
-    g_setup = std::make_unique<Setup>();
-    Setup &s = *g_setup;
-    s.databasePath = makeOpticalData();
-    auto opened = rm::Database::open(s.databasePath);
-    if (!opened)
-        die(opened.error().text);
-    s.database = std::move(opened).value();
-    const int units = scalarOf(QStringLiteral("select count(*) from Tab_DevInfo"));
+    g_benchDir = options.benchDir;
+    g_databasePath = makeOpticalData();
+    g_bench = std::make_unique<PageBench>(g_databasePath);
+    const int units = scalarInt(g_bench->database(), QStringLiteral("select count(*) from Tab_DevInfo"));
     if (units != SiteCount * 17)
         die(QStringLiteral("expected %1 unit rows, found %2").arg(SiteCount * 17).arg(units));
-    s.links = std::make_unique<rm::StationLinks>();
-    s.engine = std::make_unique<rm::CommEngine>(*s.database, *s.links, s.window);
-    s.links->attach(*s.engine, s.window);
-    s.shell = std::make_unique<BenchShell>(*s.database, *s.engine, *s.links, s.window);
-    s.page = rm::createConfigPage(*s.shell);
-    s.shell->config = s.page.get();
-    s.page->pageWidget()->resize(1200, 760);
-    s.page->pageWidget()->show();
-    rm::SelectionState &selection = s.shell->state;
+    g_bench->installConfigPage(rm::createConfigPage(*g_bench));
+    QWidget *widget = g_bench->configPage().pageWidget();
+    widget->resize(1200, 760);
+    widget->show();
+    rm::SelectionState &selection = g_bench->state;
     selection.CurrentUser.PopeName = QStringLiteral("Administrator");
     selection.site.DevName = siteName(OpenedSite);
     selection.site.DevNum = siteText(FirstSite + OpenedSite);
     selection.site.OpCount = OpCount;
     selection.siteNumber = FirstSite + OpenedSite;
-}
-
-int scalarOf(const QString &sql)
-{
-    auto rows = g_setup->database->exec(sql);
-    return rows && !rows->isEmpty() ? rows->at(0).value(0).toInt() : -1;
 }
 
 // The rows an opening reads, through the C API: the site's unit rows, then the six pages and the
@@ -232,17 +152,10 @@ int cApiRead(sqlite3 *db)
 void CApiRead(benchmark::State &state)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(qPrintable(g_setup->databasePath), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(qPrintable(g_databasePath), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         die(QStringLiteral("sqlite3_open_v2 failed"));
-    std::vector<double> samples;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        g_figures.rowsRead = cApiRead(db);
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        samples.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-    }
+    const std::vector<double> samples =
+        timedIterations(state, [db] { return elapsedMs([db] { g_figures.rowsRead = cApiRead(db); }); });
     sqlite3_close_v2(db);
     g_figures.cApiMedianMs = percentileOf(samples, 50);
     state.counters["rows"] = g_figures.rowsRead;
@@ -251,16 +164,8 @@ void CApiRead(benchmark::State &state)
 
 void OpenSite(benchmark::State &state)
 {
-    rm::ConfigPageHooks &page = *g_setup->page;
-    std::vector<double> samples;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        page.openSite();
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        samples.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-    }
+    rm::ConfigPageHooks &page = g_bench->configPage();
+    const std::vector<double> samples = timedIterations(state, [&page] { return elapsedMs([&page] { page.openSite(); }); });
     g_figures.openMedianMs = percentileOf(samples, 50);
     g_figures.openP99Ms = percentileOf(samples, 99);
     state.counters["median_ms"] = g_figures.openMedianMs;
@@ -269,20 +174,16 @@ void OpenSite(benchmark::State &state)
 
 void OpenSiteAndPaint(benchmark::State &state)
 {
-    rm::ConfigPageHooks &page = *g_setup->page;
+    rm::ConfigPageHooks &page = g_bench->configPage();
     QWidget *widget = page.pageWidget();
-    std::vector<double> samples;
-    for (auto _ : state) {
+    const std::vector<double> samples = timedIterations(state, [&] {
         page.openSite();
-        QElapsedTimer clock;
-        clock.start();
         // The whole page painted once, offscreen, as the first frame after the opening.
-        QPixmap frame = widget->grab();
-        benchmark::DoNotOptimize(frame);
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        samples.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-    }
+        return elapsedMs([widget] {
+            QPixmap frame = widget->grab();
+            benchmark::DoNotOptimize(frame);
+        });
+    });
     g_figures.paintMedianMs = percentileOf(samples, 50);
     state.counters["median_ms"] = g_figures.paintMedianMs;
 }
@@ -307,17 +208,8 @@ void printSummary()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QMap<QString, QString> options = initBenchmarks(argc, argv);
-    QTemporaryDir temporary;
-    g_benchDir = options.value(QStringLiteral("--bench-dir"), temporary.path());
-    setUp();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printSummary();
-    g_setup->page.reset();
-    g_setup.reset();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv, setUp, [] {
+        printSummary();
+        g_bench.reset();
+    });
 }

@@ -46,4 +46,22 @@ inline double vacuumIntoMs(const QString &databasePath, bool sync)
     return ms;
 }
 
+// The iterations of a benchmark of VACUUM INTO of `databasePath` (registered with
+// UseManualTime()); their median in milliseconds, also given as the counter median_ms.
+inline double vacuumIntoMedianMs(benchmark::State &state, const QString &databasePath, bool sync)
+{
+    const double median =
+        percentileOf(timedIterations(state, [&] { return vacuumIntoMs(databasePath, sync); }), 50);
+    state.counters["median_ms"] = median;
+    return median;
+}
+
+// The summary line of a start measured against VACUUM INTO of its database: the ratio and its
+// limit (1.5 times).
+inline void printStartAgainstVacuum(double startMs, double vacuumMs)
+{
+    const double ratio = vacuumMs > 0 ? startMs / vacuumMs : 0;
+    std::printf("  start / VACUUM INTO = %.2f (limit <= 1.50: %s)\n", ratio, verdict(ratio > 0 && ratio <= 1.5));
+}
+
 } // namespace rm::bench

@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace rm {
 
 ParameterView::ParameterView(ParameterPageModel &model, QWidget *parent) : QTableView(parent)
@@ -27,7 +29,38 @@ ParameterView::ParameterView(ParameterPageModel &model, QWidget *parent) : QTabl
     for (std::size_t i = 0; i < columns.size(); ++i) {
         setColumnWidth(int(i), columns[i].width);
         setColumnHidden(int(i), columns[i].hidden);
+        if (columns[i].field == ParamField::ParamName) {
+            m_nameColumn = int(i);
+            m_nameWidth = columns[i].width;
+        }
     }
+    // A column the operator widens or narrows gives its width to, or takes it from, the names.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section != m_nameColumn)
+            fitNameColumn();
+    });
+}
+
+void ParameterView::fitNameColumn()
+{
+    if (m_nameColumn < 0 || m_fitting)
+        return;
+    int others = 0;
+    for (int column = 0; column < horizontalHeader()->count(); ++column) {
+        if (column != m_nameColumn && !isColumnHidden(column))
+            others += columnWidth(column);
+    }
+    m_fitting = true;
+    setColumnWidth(m_nameColumn, std::max(m_nameWidth, viewport()->width() - others));
+    m_fitting = false;
+}
+
+bool ParameterView::viewportEvent(QEvent *event)
+{
+    // The viewport's width changes with the window and when the vertical scroll bar comes or goes.
+    if (event->type() == QEvent::Resize)
+        fitNameColumn();
+    return QTableView::viewportEvent(event);
 }
 
 void ParameterView::moveToRow(int row)

@@ -13,7 +13,9 @@ class ParameterPageModel;
 class ParameterView : public QTableView {
     Q_OBJECT
 public:
-    // Shows `model` (not owned) with the page's column captions, widths and hidden columns.
+    // Shows `model` (not owned) with the page's column captions, widths and hidden columns. The
+    // "Parameter" column takes the width the others leave free (never less than its own width),
+    // so that long names show whenever the grid has room for them.
     ParameterView(ParameterPageModel &model, QWidget *parent = nullptr);
 
     // Makes `row` current and visible. While a cell is being edited only scrolls to it, so the
@@ -28,6 +30,14 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    void fitNameColumn();
+
+    int m_nameColumn = -1;
+    int m_nameWidth = 0;
+    bool m_fitting = false;
 };
 
 } // namespace rm

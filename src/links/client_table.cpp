@@ -68,6 +68,17 @@ int ClientTable::find(const QString &ip) const
     return -1;
 }
 
+QStringList ClientTable::addressesInUse() const
+{
+    QStringList addresses;
+    for (int i = 0; i <= m_clientTop && i < Entries; ++i) {
+        const ClientRecord &peer = m_entries.at(static_cast<std::size_t>(i));
+        if (peer.InUse)
+            addresses.append(peer.PeerIP);
+    }
+    return addresses;
+}
+
 bool ClientTable::anyInUse() const
 {
     for (int i = 0; i <= m_clientTop; ++i) {

@@ -55,6 +55,8 @@ public:
     // The entry in use for `ip`, or -1.
     int find(const QString &ip) const;
     bool anyInUse() const;
+    // The addresses of the entries in use, in entry order.
+    QStringList addressesInUse() const;
     int ClientTop() const { return m_clientTop; }
     const ClientRecord &entry(int index) const { return m_entries.at(static_cast<std::size_t>(index)); }
     // Points the entry of `ip` at `connection` (a second connection of the same address taking

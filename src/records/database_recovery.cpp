@@ -1,10 +1,8 @@
 #include "records/database_recovery.h"
 
-#include "app/station_links.h"
 #include "app/windows/file_dialogs.h"
 #include "app/windows/shell_services.h"
 #include "engine/message_boxes.h"
-#include "links/client_table.h"
 #include "records/background_job.h"
 #include "records/backup_file_name.h"
 #include "records/maintenance.h"
@@ -73,12 +71,8 @@ std::optional<QString> markCurrentPeers(ShellServices &shell)
     Database &database = shell.database();
     if (auto marked = markAllUnits(database, ConnectState::Disconnected); !marked)
         return marked.error().text;
-    const ClientTable &peers = shell.links().network().clientTable();
-    for (int i = 0; i <= peers.ClientTop() && i < ClientTable::Entries; ++i) {
-        const ClientRecord &peer = peers.entry(i);
-        if (!peer.InUse)
-            continue;
-        if (auto marked = markUnitsAt(database, peer.PeerIP, ConnectState::Connected); !marked)
+    for (const QString &peer : shell.connectedPeerAddresses()) {
+        if (auto marked = markUnitsAt(database, peer, ConnectState::Connected); !marked)
             return marked.error().text;
     }
     return std::nullopt;

@@ -9,6 +9,7 @@
 #include "records/report_query_dialog.h"
 #include "records/report_time_text.h"
 #include "store/database.h"
+#include "store/store_schema.h"
 
 #include <QAbstractItemDelegate>
 #include <QDir>
@@ -91,7 +92,7 @@ RecordsPageWidget::RecordsPageWidget(ShellServices &shell, QWidget *parent)
     header->setSectionsClickable(false);
     header->setHighlightSections(false);
     // The widths of the list, widened where this system's font needs more room for a caption,
-    // a report class or a report time.
+    // a report class, a status or a report time.
     const QFontMetrics metrics = m_view->fontMetrics();
     const int padding = 3 * m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
     for (int column = 0; column < ReportColumnCount; ++column) {
@@ -99,6 +100,10 @@ RecordsPageWidget::RecordsPageWidget(ShellServices &shell, QWidget *parent)
         int needed = header->fontMetrics().horizontalAdvance(info.caption) + padding;
         if (column == int(ReportColumn::ReportClass))
             needed = std::max(needed, metrics.horizontalAdvance(QStringLiteral("Alarm reporting")) + padding);
+        if (column == int(ReportColumn::Status)) {
+            for (const QLatin1StringView status : {AlarmText, NormalText, SuccessfullyText})
+                needed = std::max(needed, metrics.horizontalAdvance(status) + padding);
+        }
         if (column == int(ReportColumn::ReportTime))
             needed = std::max(needed, metrics.horizontalAdvance(reportTimeText(
                                           QStringLiteral("2024-12-28 23:58:58"))) + padding);

@@ -52,6 +52,8 @@ SiteMapGrid::SiteMapGrid(QWidget *parent) : QTableWidget(SiteMapRows, SiteMapCol
     colours.setColor(QPalette::Base, MapBackgroundColour);
     colours.setColor(QPalette::WindowText, FrameColour);
     setPalette(colours);
+    // paintEvent fills every pixel it is asked for: nothing needs painting beneath it first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     for (int row = 0; row < SiteMapRows; ++row) {
         for (int column = 0; column < SiteMapColumns; ++column) {
@@ -133,25 +135,34 @@ void SiteMapGrid::paintEvent(QPaintEvent *event)
     painter.fillRect(exposed, isEnabled() ? MapBackgroundColour : DisabledGridColour);
     painter.setFont(font());
 
-    for (int row = firstRow; row <= lastRow; ++row) {
-        const int top = rowViewportPosition(row);
-        for (int column = firstColumn; column <= lastColumn; ++column) {
-            const QRect rect(columnViewportPosition(column), top, CellWidth, CellHeight);
-            if (column == m_selectedColumn && row == m_selectedRow)
-                painter.fillRect(rect, SelectedCellColour);
-            // The grid lines: each cell draws its right and bottom edge.
-            painter.setPen(GridLineColour);
-            painter.drawLine(rect.topRight(), rect.bottomRight());
-            painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+    if (SiteMapSnapshot::inside(m_selectedColumn, m_selectedRow)) {
+        painter.fillRect(QRect(columnViewportPosition(m_selectedColumn), rowViewportPosition(m_selectedRow),
+                               CellWidth, CellHeight),
+                         SelectedCellColour);
+    }
+    // The grid lines: every cell has its right and bottom edge, so each column and row of the
+    // exposed cells ends in one line across them all.
+    const int left = columnViewportPosition(firstColumn);
+    const int top = rowViewportPosition(firstRow);
+    const int width = (lastColumn - firstColumn + 1) * CellWidth;
+    const int height = (lastRow - firstRow + 1) * CellHeight;
+    for (int column = firstColumn; column <= lastColumn; ++column)
+        painter.fillRect(QRect(columnViewportPosition(column) + CellWidth - 1, top, 1, height), GridLineColour);
+    for (int row = firstRow; row <= lastRow; ++row)
+        painter.fillRect(QRect(left, rowViewportPosition(row) + CellHeight - 1, width, 1), GridLineColour);
 
+    painter.setPen(Qt::black);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const int cellTop = rowViewportPosition(row);
+        for (int column = firstColumn; column <= lastColumn; ++column) {
             const auto &cell = m_snapshot.at(column, row);
             if (!cell)
                 continue;
+            const QPoint corner(columnViewportPosition(column), cellTop);
             const CellTexts &texts = m_texts[static_cast<std::size_t>(row * SiteMapColumns + column)];
-            painter.setPen(Qt::black);
-            painter.drawStaticText(rect.left() + TextLeft, rect.top() + NumberTop, texts.number);
-            painter.drawStaticText(rect.left() + TextLeft, rect.top() + NameTop, texts.name);
-            painter.drawPixmap(rect.topLeft(),
+            painter.drawStaticText(corner.x() + TextLeft, corner.y() + NumberTop, texts.number);
+            painter.drawStaticText(corner.x() + TextLeft, corner.y() + NameTop, texts.name);
+            painter.drawPixmap(corner,
                                lampPicture(statusDotColour(network, cell->connectStatus, cell->alarm, disconnected)));
         }
     }

@@ -12,7 +12,6 @@
 #include <QColor>
 #include <QString>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -36,7 +35,7 @@ struct SiteMapCell
     QString devNum;        // as stored
     QString devName;
     QString connectStatus; // ConnectStatus of the site's main unit, as stored
-    bool alarm = false;    // the site's alarm flag (siteAlarmFlag)
+    bool alarm = false;    // the site's alarm flag (countsForSiteAlarm)
 };
 
 // The grid's cells, row-major; an empty optional is an empty cell.
@@ -63,36 +62,15 @@ DbResult<SiteMapSnapshot> readSiteMap(Database &database);
 // The text a cell of the grid holds: five spaces and the site number; empty for an empty cell.
 QString siteCellText(const QString &devNum);
 
-// A site's alarm flag: its main unit is in alarm, or one of its remote units k = 1..OpCount[p]
-// on optical port p = 1..4 is (the site's own counts). `unitAlarm(subDevNum)` says whether the
-// unit with that device number text of the site has AlarmStatus exactly "Alarm".
-template <typename UnitAlarm>
-bool siteAlarmFlag(const std::array<int, 4> &opCount, UnitAlarm unitAlarm);
+// Whether the unit of device number `deviceNumber` (16p + k) counts towards its site's alarm
+// flag: the main unit (0) always does; a remote unit k = 1..OpCount[p] on optical port p = 1..4
+// does (the site's own counts, at most 15 a port); no other number does.
+bool countsForSiteAlarm(const std::array<int, 4> &opCount, int deviceNumber);
 
 // The status dot's fill for a site: red in alarm, green otherwise; on the network link grey
 // (`disconnectedColour`, the button shadow colour) for "Disconnected", and no fill (only the
 // outline) for any other text than "Connected". `networkLink`: CommStyle is the network link.
 std::optional<QColor> statusDotColour(bool networkLink, const QString &connectStatus, bool alarm,
                                       const QColor &disconnectedColour);
-
-// ---- implementation of the template --------------------------------------------------------------
-
-QString opticalSubDevNum(int port, int index);
-
-template <typename UnitAlarm>
-bool siteAlarmFlag(const std::array<int, 4> &opCount, UnitAlarm unitAlarm)
-{
-    if (unitAlarm(QStringLiteral("00")))
-        return true;
-    for (int port = 1; port <= 4; ++port) {
-        // At most 15 units per port: 16p + k stays inside port p.
-        const int count = std::min(opCount[static_cast<std::size_t>(port - 1)], 15);
-        for (int k = 1; k <= count; ++k) {
-            if (unitAlarm(opticalSubDevNum(port, k)))
-                return true;
-        }
-    }
-    return false;
-}
 
 } // namespace rm

@@ -30,10 +30,8 @@ DbResult<int> removeSiteRows(Database &database, const QString &devNum)
     auto params = database.exec(QStringLiteral("delete from Tab_DevParam where DevNum=?"), {boundText(devNum)});
     if (!params)
         return params.error();
-    auto units = database.exec(QStringLiteral("delete from Tab_DevInfo where DevNum=?"), {boundText(devNum)});
-    if (!units)
-        return units.error();
-    return units->rowsAffected;
+    return rowsChanged(
+        database.exec(QStringLiteral("delete from Tab_DevInfo where DevNum=?"), {boundText(devNum)}));
 }
 
 } // namespace

@@ -86,7 +86,7 @@ std::optional<QString> compactDatabase(const QString &path)
         QFile::remove(target);
         return warning(path, *failure);
     }
-    if (const auto failure = replaceByRename(target, source)) {
+    if (const auto failure = replaceByRenameReleasingLater(target, source)) {
         QFile::remove(target);
         return warning(path, *failure);
     }

@@ -1,12 +1,14 @@
 #include "store/database.h"
 
 #include "store/database_file.h"
+#include "store/engine_statement.h"
 #include "store/file_connection.h"
 #include "store/store_schema.h"
 #include "store/wal_checkpointer.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QScopeGuard>
 #include <QStringEncoder>
 
 #include <sqlite3.h>
@@ -43,73 +45,9 @@ struct Database::Statement
 
 namespace {
 
-// The engine's handle under a Qt SQL connection of the QSQLITE driver (null when it has none).
-sqlite3 *engineHandle(const QSqlDatabase &connection)
-{
-    const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
 QString engineText(sqlite3 *handle)
 {
     return QString::fromUtf8(sqlite3_errmsg(handle));
-}
-
-// Room in the text buffer for the UTF-8 of the texts among `bindings`.
-qsizetype boundTextBytes(const QVariantList &bindings)
-{
-    qsizetype bytes = 0;
-    for (const QVariant &value : bindings) {
-        if (value.typeId() == QMetaType::QString)
-            bytes += static_cast<const QString *>(value.constData())->size() * 3;
-    }
-    return bytes;
-}
-
-// Binds one value as Qt's SQLite driver would: null (or a null text) as NULL, numbers as numbers,
-// bytes as a blob, everything else as its text. A text is bound in UTF-8, the database's own
-// encoding, written at `*textAt` (advanced past it) in a buffer that outlives the step: the
-// engine would otherwise convert it from UTF-16 into memory of its own, for every value.
-int bindValue(sqlite3_stmt *statement, int index, const QVariant &value, char **textAt)
-{
-    if (value.isNull())
-        return sqlite3_bind_null(statement, index);
-    switch (value.typeId()) {
-    case QMetaType::QString: {
-        const QString &text = *static_cast<const QString *>(value.constData());
-        QStringEncoder toUtf8(QStringEncoder::Utf8);
-        char *begin = *textAt;
-        *textAt = toUtf8.appendToBuffer(begin, text);
-        return sqlite3_bind_text(statement, index, begin, int(*textAt - begin), SQLITE_STATIC);
-    }
-    case QMetaType::Int:
-    case QMetaType::Bool:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-        return sqlite3_bind_int(statement, index, value.toInt());
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Long:
-        return sqlite3_bind_int64(statement, index, value.toLongLong());
-    case QMetaType::ULongLong:
-    case QMetaType::ULong:
-        return sqlite3_bind_int64(statement, index, sqlite3_int64(value.toULongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return sqlite3_bind_double(statement, index, value.toDouble());
-    case QMetaType::QByteArray: {
-        const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
-        return sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
-    }
-    default: {
-        const QString text = value.toString();
-        return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
-    }
-    }
 }
 
 // One column of the current row, as Qt's SQLite driver gives it: integers as 64-bit integers,
@@ -336,7 +274,8 @@ DbResult<Database::Statement *> Database::prepared(const QString &sql)
     return kept;
 }
 
-DbResult<Rows> Database::exec(const QString &sql, const QVariantList &bindings)
+DbResult<const Database::Statement *> Database::run(const QString &sql, const QVariantList &bindings,
+                                                   const std::function<void(const Statement &)> &onRow)
 {
     auto found = prepared(sql);
     if (!found)
@@ -361,16 +300,35 @@ DbResult<Rows> Database::exec(const QString &sql, const QVariantList &bindings)
             sqlite3_clear_bindings(handle);
         }
     } reset{handle};
-    m_boundText.resize(boundTextBytes(bindings));
-    char *textAt = m_boundText.data();
+    // Texts are bound in UTF-8, the database's own encoding, from a buffer kept for the next
+    // statement: the engine would otherwise convert every text from UTF-16 into memory of its own.
+    qsizetype textBytes = 0;
+    for (const QVariant &value : bindings) {
+        if (value.typeId() == QMetaType::QString)
+            textBytes += static_cast<const QString *>(value.constData())->size() * 3;
+    }
+    // A statement run from inside another's rows (forEachRow) has a buffer of its own.
+    QByteArray nestedText;
+    QByteArray &textBuffer = m_running > 0 ? nestedText : m_boundText;
+    textBuffer.resize(textBytes);
+    char *textAt = textBuffer.data();
+    ++m_running;
+    const auto running = qScopeGuard([this] { --m_running; });
     for (int i = 0; i < bindings.size(); ++i) {
-        if (const int rc = bindValue(handle, i + 1, bindings.at(i), &textAt); rc != SQLITE_OK)
+        const QVariant &value = bindings.at(i);
+        int rc = SQLITE_OK;
+        if (value.typeId() == QMetaType::QString && !value.isNull()) {
+            QStringEncoder toUtf8(QStringEncoder::Utf8);
+            char *begin = textAt;
+            textAt = toUtf8.appendToBuffer(begin, *static_cast<const QString *>(value.constData()));
+            rc = sqlite3_bind_text(handle, i + 1, begin, int(textAt - begin), SQLITE_STATIC);
+        } else {
+            rc = bindValue(handle, i + 1, value);
+        }
+        if (rc != SQLITE_OK)
             return DbError{sql, engineText(m_handle) + QStringLiteral(" Unable to bind parameters"), QString::number(rc)};
     }
 
-    Rows result;
-    const int columnCount = int(statement.columns.size());
-    result.columns = statement.columns;
     for (;;) {
         const int rc = sqlite3_step(handle);
         if (rc == SQLITE_DONE)
@@ -382,17 +340,68 @@ DbResult<Rows> Database::exec(const QString &sql, const QVariantList &bindings)
                 m_storageFailure = error;
             return error;
         }
+        onRow(statement);
+    }
+    return &statement;
+}
+
+DbResult<Rows> Database::exec(const QString &sql, const QVariantList &bindings)
+{
+    Rows result;
+    const auto ran = run(sql, bindings, [&result](const Statement &statement) {
+        if (result.rows.isEmpty())
+            result.columns = statement.columns;
+        const int columnCount = int(statement.columns.size());
         QVariantList values;
         values.reserve(columnCount);
         for (int i = 0; i < columnCount; ++i)
-            values.append(columnValue(handle, i));
+            values.append(columnValue(statement.handle, i));
         result.rows.append(Row(result.columns, std::move(values)));
-    }
-    if (columnCount == 0) {
+    });
+    if (!ran)
+        return ran.error();
+    result.columns = (*ran)->columns;
+    if (result.columns.isEmpty()) {
         result.rowsAffected = sqlite3_changes(m_handle);
         result.lastInsertId = QVariant(qint64(sqlite3_last_insert_rowid(m_handle)));
     }
     return result;
+}
+
+DbResult<int> Database::forEachRow(const QString &sql, const QVariantList &bindings,
+                                   const std::function<void(const SteppedRow &)> &visit)
+{
+    int visited = 0;
+    const auto ran = run(sql, bindings, [&](const Statement &statement) {
+        ++visited;
+        visit(SteppedRow(statement.handle));
+    });
+    if (!ran)
+        return ran.error();
+    return visited;
+}
+
+QVariant SteppedRow::value(int column) const
+{
+    return columnValue(m_handle, column);
+}
+
+bool SteppedRow::isNull(int column) const
+{
+    return sqlite3_column_type(m_handle, column) == SQLITE_NULL;
+}
+
+QByteArrayView SteppedRow::utf8(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_handle, column));
+    return QByteArrayView(text, text ? sqlite3_column_bytes(m_handle, column) : 0);
+}
+
+std::optional<qint64> SteppedRow::storedInteger(int column) const
+{
+    if (sqlite3_column_type(m_handle, column) != SQLITE_INTEGER)
+        return std::nullopt;
+    return qint64(sqlite3_column_int64(m_handle, column));
 }
 
 } // namespace rm

@@ -23,11 +23,13 @@
 #include "store/db_result.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -35,10 +37,31 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace rm {
 
 class WalCheckpointer;
+
+// One row of a statement as it is stepped (Database::forEachRow): each value is read from the
+// engine when asked for, nothing is copied until then. Valid only inside the visit that got it.
+class SteppedRow
+{
+public:
+    // The value exec() would give for the column.
+    QVariant value(int column) const;
+    bool isNull(int column) const;
+    // The column's value as the engine's UTF-8 text (a number as its text), without a copy;
+    // valid until the visit returns.
+    QByteArrayView utf8(int column) const;
+    // The column's value when it is stored as an integer; std::nullopt for any other kind.
+    std::optional<qint64> storedInteger(int column) const;
+
+private:
+    friend class Database;
+    explicit SteppedRow(sqlite3_stmt *handle) : m_handle(handle) {}
+    sqlite3_stmt *m_handle;
+};
 
 class Database
 {
@@ -56,6 +79,12 @@ public:
     // select (all of them, read before returning) or, for a write, the number of rows changed;
     // or the engine's error. One statement per call: a text holding several is an error.
     DbResult<Rows> exec(const QString &sql, const QVariantList &bindings = {});
+
+    // Runs one select as exec() does, but hands every row to `visit` as it is stepped instead of
+    // building the rows: for a read of many rows or values of which the caller keeps little (the
+    // site map reads its cells at every refresh). Gives the number of rows visited.
+    DbResult<int> forEachRow(const QString &sql, const QVariantList &bindings,
+                             const std::function<void(const SteppedRow &)> &visit);
 
     const QString &path() const { return m_path; }
 
@@ -94,6 +123,10 @@ private:
     std::optional<DbError> attach();
     DbResult<Statement *> prepared(const QString &sql);
     void forgetStatements();
+    // The one place a statement runs: prepared (or found), bound, stepped to its end with each
+    // row handed to `onRow`, and reset whichever way this returns.
+    DbResult<const Statement *> run(const QString &sql, const QVariantList &bindings,
+                                    const std::function<void(const Statement &)> &onRow);
 
     friend class Transaction;
 
@@ -120,6 +153,7 @@ private:
     };
     std::array<RecentStatement, 64> m_recent;
     QByteArray m_boundText; // the UTF-8 of the texts bound to the statement being run, kept for the next
+    int m_running = 0;      // statements being run (one inside another's rows: more than one)
     int m_transactionDepth = 0;
     bool m_open = false;
     std::optional<DbError> m_storageFailure;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -93,5 +94,24 @@ struct Rows
     QList<Row>::const_iterator begin() const { return rows.cbegin(); }
     QList<Row>::const_iterator end() const { return rows.cend(); }
 };
+
+// What a write gives its caller: the number of rows it changed, or its error.
+inline DbResult<int> rowsChanged(DbResult<Rows> result)
+{
+    if (!result)
+        return result.error();
+    return result->rowsAffected;
+}
+
+// What a look-up of one row gives its caller: the first row read (none when nothing matched), or
+// the error.
+inline DbResult<std::optional<Row>> firstRow(DbResult<Rows> result)
+{
+    if (!result)
+        return result.error();
+    if (result->isEmpty())
+        return std::optional<Row>();
+    return std::optional<Row>(result->at(0));
+}
 
 } // namespace rm

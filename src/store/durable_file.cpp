@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,6 +68,25 @@ std::optional<QString> replaceByRename(const QString &from, const QString &to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         return systemError(errno);
+    return std::nullopt;
+}
+
+std::optional<QString> replaceByRenameReleasingLater(const QString &from, const QString &to)
+{
+    // Without a descriptor (no such file yet, say) the rename simply does the release itself.
+    const int replaced = ::open(QFile::encodeName(to).constData(), O_RDONLY | O_CLOEXEC);
+    const auto failure = replaceByRename(from, to);
+    if (replaced < 0)
+        return failure;
+    if (failure) {
+        ::close(replaced);
+        return failure;
+    }
+    try {
+        std::thread([replaced] { ::close(replaced); }).detach();
+    } catch (const std::system_error &) {
+        ::close(replaced);
+    }
     return std::nullopt;
 }
 

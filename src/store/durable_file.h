@@ -24,4 +24,11 @@ std::optional<QString> createLike(const QString &source, const QString &target);
 // rename(2): `from` replaces `to` in one step (QFile::rename would refuse an existing target).
 std::optional<QString> replaceByRename(const QString &from, const QString &to);
 
+// As replaceByRename, but the file that `to` named until then is released on a thread of its
+// own. The file system frees a file's blocks and drops its cached pages when its last name and its
+// last descriptor are gone; done inside rename(2) that takes 100-300 ms for a database of a few
+// hundred megabytes, which the caller need not wait for. Holding the replaced file open across
+// the rename moves that work to the close, which the thread does.
+std::optional<QString> replaceByRenameReleasingLater(const QString &from, const QString &to);
+
 } // namespace rm

@@ -6,26 +6,6 @@
 
 namespace rm {
 
-namespace {
-
-DbResult<int> changed(DbResult<Rows> result)
-{
-    if (!result)
-        return result.error();
-    return result->rowsAffected;
-}
-
-DbResult<std::optional<Row>> firstRow(DbResult<Rows> result)
-{
-    if (!result)
-        return result.error();
-    if (result->isEmpty())
-        return std::optional<Row>();
-    return std::optional<Row>(result->at(0));
-}
-
-} // namespace
-
 DbResult<Rows> unitParams(Database &database, const QString &unitName, const QString &paramClass)
 {
     return database.exec(
@@ -76,14 +56,14 @@ DbResult<std::optional<QString>> findParamName(Database &database, const UnitKey
 
 DbResult<int> setQueryValue(Database &database, const UnitKey &unit, std::uint16_t code, const QString &text)
 {
-    return changed(database.exec(
+    return rowsChanged(database.exec(
         QStringLiteral("update Tab_DevParam set QueryValue=? where DevNum=? and SubDevNum=? and ParamCode=?"),
         {boundText(text), boundText(unit.devNum), boundText(unit.subDevNum), objectCodeText(code)}));
 }
 
 DbResult<int> setSetValue(Database &database, const UnitKey &unit, std::uint16_t code, const QString &text)
 {
-    return changed(database.exec(
+    return rowsChanged(database.exec(
         QStringLiteral("update Tab_DevParam set SetValue=? where DevNum=? and SubDevNum=? and ParamCode=?"),
         {boundText(text), boundText(unit.devNum), boundText(unit.subDevNum), objectCodeText(code)}));
 }
@@ -99,7 +79,7 @@ DbResult<int> clearAlarmQueryValues(Database &database, const UnitKey &unit)
         QStringLiteral("update Tab_DevParam indexed by Tab_DevParam_AlarmValues set QueryValue='' "
                        "where DevNum=? and SubDevNum=? and ParamClass='%1' and QueryValue<>''")
             .arg(QString(AlarmStatusClass));
-    return changed(database.exec(sql, {boundText(unit.devNum), boundText(unit.subDevNum)}));
+    return rowsChanged(database.exec(sql, {boundText(unit.devNum), boundText(unit.subDevNum)}));
 }
 
 DbResult<QList<FilledAlarmValue>> filledAlarmValues(Database &database, const UnitKey &unit)
@@ -125,13 +105,13 @@ DbResult<QList<FilledAlarmValue>> filledAlarmValues(Database &database, const Un
 
 DbResult<int> clearQueryValueAt(Database &database, qint64 rowId)
 {
-    return changed(database.exec(QStringLiteral("update Tab_DevParam set QueryValue='' where rowid=?"), {rowId}));
+    return rowsChanged(database.exec(QStringLiteral("update Tab_DevParam set QueryValue='' where rowid=?"), {rowId}));
 }
 
 DbResult<int> setSelectFlags(Database &database, const QString &unitName, const QString &paramClass,
                              bool selected)
 {
-    return changed(
+    return rowsChanged(
         database.exec(QStringLiteral("update Tab_DevParam set SelectFlag=? where DevName=? and ParamClass=?"),
                       {selected ? 1 : 0, boundText(unitName), boundText(paramClass)}));
 }
@@ -139,16 +119,16 @@ DbResult<int> setSelectFlags(Database &database, const QString &unitName, const 
 DbResult<int> setAlarmEnables(Database &database, const QString &unitName, const QString &paramClass,
                               bool enabled)
 {
-    return changed(
-        database.exec(QStringLiteral("update Tab_DevParam set AlarmEnable=? where DevName=? and ParamClass=?"),
-                      {enabled ? 1 : 0, boundText(unitName), boundText(paramClass)}));
+    return rowsChanged(database.exec(
+        QStringLiteral("update Tab_DevParam set AlarmEnable=? where DevName=? and ParamClass=?"),
+        {enabled ? 1 : 0, boundText(unitName), boundText(paramClass)}));
 }
 
 DbResult<int> clearQueryValues(Database &database, const QString &unitName, const QString &paramClass)
 {
-    return changed(
-        database.exec(QStringLiteral("update Tab_DevParam set QueryValue='' where DevName=? and ParamClass=?"),
-                      {boundText(unitName), boundText(paramClass)}));
+    return rowsChanged(database.exec(
+        QStringLiteral("update Tab_DevParam set QueryValue='' where DevName=? and ParamClass=?"),
+        {boundText(unitName), boundText(paramClass)}));
 }
 
 DbResult<int> setParamCell(Database &database, const ParamRowKey &row, ParamCell cell, const QVariant &value)
@@ -164,8 +144,9 @@ DbResult<int> setParamCell(Database &database, const ParamRowKey &row, ParamCell
     }
     const bool flag = cell == ParamCell::SelectFlag || cell == ParamCell::AlarmEnable;
     const QVariant bound = flag ? QVariant(value.toBool() ? 1 : 0) : boundText(value.toString());
-    return changed(database.exec(
-        QStringLiteral("update Tab_DevParam set %1=? where DevNum=? and SubDevNum=? and ParamCode=?").arg(column),
+    return rowsChanged(database.exec(
+        QStringLiteral("update Tab_DevParam set %1=? where DevNum=? and SubDevNum=? and ParamCode=?")
+            .arg(column),
         {bound, boundText(row.devNum), boundText(row.subDevNum), boundText(row.paramCode)}));
 }
 

@@ -26,13 +26,11 @@ DbResult<int> copyTemplate(Database &database, UnitTemplate source, const QStrin
         "WriteOnly, SelectFlag, QueryValue, SetValue, AlarmEnable");
     const QString table =
         source == UnitTemplate::Main ? QStringLiteral("Tab_NearAllParam") : QStringLiteral("Tab_FarAllParam");
-    auto copied = database.exec(QStringLiteral("insert into Tab_DevParam (DevNum, SubDevNum, DevName, %1) "
-                                               "select ?, ?, ?, %1 from %2 order by rowid")
-                                    .arg(columns, table),
-                                {boundText(devNum), boundText(subDevNum), boundText(unitName)});
-    if (!copied)
-        return copied.error();
-    return copied->rowsAffected;
+    return rowsChanged(
+        database.exec(QStringLiteral("insert into Tab_DevParam (DevNum, SubDevNum, DevName, %1) "
+                                     "select ?, ?, ?, %1 from %2 order by rowid")
+                          .arg(columns, table),
+                      {boundText(devNum), boundText(subDevNum), boundText(unitName)}));
 }
 
 // Runs `work` in a transaction scope and commits when it succeeded.

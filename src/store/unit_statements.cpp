@@ -13,13 +13,6 @@ QVariant stateText(ConnectState state)
     return QString(state == ConnectState::Connected ? ConnectedText : DisconnectedText);
 }
 
-DbResult<int> changed(DbResult<Rows> result)
-{
-    if (!result)
-        return result.error();
-    return result->rowsAffected;
-}
-
 QVariant optionalInt(const std::optional<int> &value)
 {
     return value ? QVariant(*value) : QVariant();
@@ -29,13 +22,8 @@ QVariant optionalInt(const std::optional<int> &value)
 
 DbResult<std::optional<Row>> findUnit(Database &database, const UnitKey &unit)
 {
-    auto rows = database.exec(QStringLiteral("select * from Tab_DevInfo where DevNum=? and SubDevNum=?"),
-                              {boundText(unit.devNum), boundText(unit.subDevNum)});
-    if (!rows)
-        return rows.error();
-    if (rows->isEmpty())
-        return std::optional<Row>();
-    return std::optional<Row>(rows->at(0));
+    return firstRow(database.exec(QStringLiteral("select * from Tab_DevInfo where DevNum=? and SubDevNum=?"),
+                                  {boundText(unit.devNum), boundText(unit.subDevNum)}));
 }
 
 DbResult<std::optional<UnitNames>> findUnitNames(Database &database, const UnitKey &unit)
@@ -76,7 +64,7 @@ DbResult<int> markUnitConnected(Database &database, const UnitKey &unit, const Q
     // The address is compared exactly, so that any change of its text is stored.
     const QVariant ip = boundText(ipAddress);
     const QVariant connected = stateText(ConnectState::Connected);
-    return changed(database.exec(
+    return rowsChanged(database.exec(
         QStringLiteral("update Tab_DevInfo set IPAddress=?, ConnectStatus=? where DevNum=? and SubDevNum=? "
                        "and (IPAddress is not ? collate binary or ConnectStatus is not ?)"),
         {ip, connected, boundText(unit.devNum), boundText(unit.subDevNum), ip, connected}));
@@ -85,8 +73,9 @@ DbResult<int> markUnitConnected(Database &database, const UnitKey &unit, const Q
 DbResult<int> markAllUnits(Database &database, ConnectState state)
 {
     // Rows already in that state are left alone: a mark that changes nothing writes nothing.
-    return changed(database.exec(QStringLiteral("update Tab_DevInfo set ConnectStatus=? where ConnectStatus is not ?"),
-                                 {stateText(state), stateText(state)}));
+    return rowsChanged(
+        database.exec(QStringLiteral("update Tab_DevInfo set ConnectStatus=? where ConnectStatus is not ?"),
+                      {stateText(state), stateText(state)}));
 }
 
 DbResult<int> markUnitsAt(Database &database, const QString &ipAddress, ConnectState state)
@@ -112,7 +101,7 @@ DbResult<int> markUnitsAt(Database &database, const QString &ipAddress, ConnectS
     int marked = 0;
     for (const QString &sql : {QStringLiteral("update Tab_DevInfo set ConnectStatus=? where IPAddress=? and ConnectStatus<?"),
                                QStringLiteral("update Tab_DevInfo set ConnectStatus=? where IPAddress=? and ConnectStatus>?")}) {
-        auto result = changed(database.exec(sql, {stateValue, ip, stateValue}));
+        auto result = rowsChanged(database.exec(sql, {stateValue, ip, stateValue}));
         if (!result)
             return result;
         marked += result.value();
@@ -139,8 +128,8 @@ DbResult<int> setAlarmColumn(Database &database, const UnitKey &unit, std::uint1
                                         .arg(*alarmColumnName(std::uint16_t(FirstAlarmCode + i)));
         return texts;
     }();
-    return changed(database.exec(statements[std::size_t(code - FirstAlarmCode)],
-                                 {boundText(status), boundText(unit.devNum), boundText(unit.subDevNum)}));
+    return rowsChanged(database.exec(statements[std::size_t(code - FirstAlarmCode)],
+                                     {boundText(status), boundText(unit.devNum), boundText(unit.subDevNum)}));
 }
 
 DbResult<int> setAlarmColumns(Database &database, const UnitKey &unit, const AlarmColumnValues &statuses)
@@ -165,7 +154,7 @@ DbResult<int> setAlarmColumns(Database &database, const UnitKey &unit, const Ala
         bindings.append(status.isNull() ? QVariant() : QVariant(status));
     bindings.append(boundText(unit.devNum));
     bindings.append(boundText(unit.subDevNum));
-    return changed(database.exec(sql, bindings));
+    return rowsChanged(database.exec(sql, bindings));
 }
 
 const QString &alarmColumnList()
@@ -202,14 +191,14 @@ DbResult<std::optional<QStringList>> alarmColumns(Database &database, const Unit
 
 DbResult<int> setAlarmStatus(Database &database, const UnitKey &unit, const QString &status)
 {
-    return changed(
+    return rowsChanged(
         database.exec(QStringLiteral("update Tab_DevInfo set AlarmStatus=? where DevNum=? and SubDevNum=?"),
                       {boundText(status), boundText(unit.devNum), boundText(unit.subDevNum)}));
 }
 
 DbResult<int> insertUnit(Database &database, const UnitRecord &unit)
 {
-    return changed(database.exec(
+    return rowsChanged(database.exec(
         QStringLiteral("insert into Tab_DevInfo (DevName, DevNum, SubDevNum, DevType, DevTel, Area, "
                        "Location, BuildTime, IPAddress, IPPort, Col, Row, FarNum) "
                        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),

@@ -7,22 +7,14 @@ namespace rm {
 
 DbResult<std::optional<Row>> findUser(Database &database, const QString &userName)
 {
-    auto rows =
-        database.exec(QStringLiteral("select * from Tab_User where UserName=?"), {boundText(userName)});
-    if (!rows)
-        return rows.error();
-    if (rows->isEmpty())
-        return std::optional<Row>();
-    return std::optional<Row>(rows->at(0));
+    return firstRow(
+        database.exec(QStringLiteral("select * from Tab_User where UserName=?"), {boundText(userName)}));
 }
 
 DbResult<int> setUserPasswordHash(Database &database, const QString &userName, const QString &passwordHash)
 {
-    auto updated = database.exec(QStringLiteral("update Tab_User set UserPsw=? where UserName=?"),
-                                 {boundText(passwordHash), boundText(userName)});
-    if (!updated)
-        return updated.error();
-    return updated->rowsAffected;
+    return rowsChanged(database.exec(QStringLiteral("update Tab_User set UserPsw=? where UserName=?"),
+                                     {boundText(passwordHash), boundText(userName)}));
 }
 
 DbResult<Rows> listUsers(Database &database, const QString &userName)
@@ -35,34 +27,26 @@ DbResult<Rows> listUsers(Database &database, const QString &userName)
 
 DbResult<int> insertUser(Database &database, const UserAccount &account, const QString &passwordHash)
 {
-    auto inserted = database.exec(
+    return rowsChanged(database.exec(
         QStringLiteral("insert into Tab_User (UserName, TrueName, PopeName, Telephone, Email, UserPsw) "
                        "values (?, ?, ?, ?, ?, ?)"),
         {boundText(account.userName), boundText(account.trueName), boundText(account.role),
-         boundText(account.telephone), boundText(account.email), boundText(passwordHash)});
-    if (!inserted)
-        return inserted.error();
-    return inserted->rowsAffected;
+         boundText(account.telephone), boundText(account.email), boundText(passwordHash)}));
 }
 
 DbResult<int> updateUser(Database &database, const QString &currentName, const UserAccount &account)
 {
-    auto updated = database.exec(
+    return rowsChanged(database.exec(
         QStringLiteral("update Tab_User set UserName=?, TrueName=?, PopeName=?, Telephone=?, Email=? "
                        "where UserName=?"),
         {boundText(account.userName), boundText(account.trueName), boundText(account.role),
-         boundText(account.telephone), boundText(account.email), boundText(currentName)});
-    if (!updated)
-        return updated.error();
-    return updated->rowsAffected;
+         boundText(account.telephone), boundText(account.email), boundText(currentName)}));
 }
 
 DbResult<int> deleteUser(Database &database, const QString &userName)
 {
-    auto deleted = database.exec(QStringLiteral("delete from Tab_User where UserName=?"), {boundText(userName)});
-    if (!deleted)
-        return deleted.error();
-    return deleted->rowsAffected;
+    return rowsChanged(
+        database.exec(QStringLiteral("delete from Tab_User where UserName=?"), {boundText(userName)}));
 }
 
 } // namespace rm

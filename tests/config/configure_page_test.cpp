@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -459,6 +460,45 @@ TEST_F(ConfigurePageTest, onlyACellReadingAlarmIsRed)
     EXPECT_EQ(colour(0, status), QColor(255, 0, 0));
     EXPECT_EQ(colour(0, alarms.columnOf(ParamField::ParamName)), QColor(Qt::white));
     EXPECT_EQ(colour(1, status), QColor(173, 214, 218)) << "odd rows, and \"Alarm \" is not \"Alarm\"";
+}
+
+TEST_F(ConfigurePageTest, parameterNamesTakeTheFreeWidthAndTheOtherColumnsKeepTheirs)
+{
+    addSite(North, NorthNumber);
+    openSite(North, NorthNumber);
+    for (const int pageIndex : {1, AlarmPage}) {
+        SCOPED_TRACE(pageIndex);
+        grid().setCurrentIndex(pageIndex);
+        ParameterView &view = page().view(pageIndex);
+        const auto &columns = page().model(pageIndex).page().columns;
+        const int name = page().model(pageIndex).columnOf(ParamField::ParamName);
+        const auto othersWidth = [&] {
+            int sum = 0;
+            for (int c = 0; c < int(columns.size()); ++c) {
+                if (c != name && !columns[std::size_t(c)].hidden) {
+                    EXPECT_EQ(view.columnWidth(c), columns[std::size_t(c)].width) << c;
+                    sum += view.columnWidth(c);
+                }
+            }
+            return sum;
+        };
+        struct Case {
+            int pageWidth;
+            bool free;  // the grid is wider than its columns' own widths
+        };
+        for (const Case &size : {Case{1400, true}, Case{400, false}, Case{1200, true}}) {
+            page().pageWidget()->resize(size.pageWidth, 800);
+            QCoreApplication::processEvents();
+            if (size.free)
+                EXPECT_EQ(view.columnWidth(name), view.viewport()->width() - othersWidth()) << size.pageWidth;
+            else
+                EXPECT_EQ(view.columnWidth(name), columns[std::size_t(name)].width) << size.pageWidth;
+        }
+        // A column the operator widens takes its width from the names.
+        const int before = view.columnWidth(name);
+        view.horizontalHeader()->resizeSection(name + 1, view.columnWidth(name + 1) + 50);
+        EXPECT_EQ(view.columnWidth(name), before - 50);
+    }
 }
 
 TEST_F(ConfigurePageTest, rowButtonsActOnTheUnitShown)

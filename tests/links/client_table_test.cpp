@@ -72,10 +72,12 @@ TEST(ClientTable, releasingTheLastPeerResetsClientTop)
     table.RegisterPeer("10.0.0.2");
     EXPECT_TRUE(table.ReleasePeer("10.0.0.2"));
     EXPECT_EQ(table.ClientTop(), 1);
+    EXPECT_EQ(table.addressesInUse(), QStringList{"10.0.0.1"});
     EXPECT_FALSE(table.ReleasePeer("10.0.0.9"));
     EXPECT_TRUE(table.ReleasePeer("10.0.0.1"));
     EXPECT_EQ(table.ClientTop(), 0);
     EXPECT_FALSE(table.anyInUse());
+    EXPECT_TRUE(table.addressesInUse().isEmpty());
 }
 
 TEST(ClientTable, freeAllKeepsClientTop)

@@ -5,8 +5,8 @@
 #include "records/records_page.h"
 #include "records/records_page_widget.h"
 #include "records/report_query_dialog.h"
-#include "support/fake_shell.h"
 #include "support/report_store.h"
+#include "testkit/page_shell.h"
 #include "testkit/wait_until.h"
 
 #include <QApplication>
@@ -37,8 +37,9 @@ protected:
         if (HasFatalFailure())
             return;
         m_ids = insertSequence(db(), 50);
-        m_shell = std::make_unique<FakeShell>(db());
-        m_shell->state.CurrentUser.PopeName = QStringLiteral("Operator");
+        m_shell = std::make_unique<PageShell>(db());
+        m_shell->page = 2;
+        m_shell->selectionState.CurrentUser.PopeName = QStringLiteral("Operator");
         m_shell->installRecordsPage(createRecordsPage(*m_shell));
         m_page = qobject_cast<RecordsPageWidget *>(m_shell->recordsPage().pageWidget());
         ASSERT_NE(m_page, nullptr);
@@ -66,7 +67,7 @@ protected:
     void click(const char *name) { child<QPushButton>(name)->click(); }
 
     QList<qint64> m_ids;
-    std::unique_ptr<FakeShell> m_shell;
+    std::unique_ptr<PageShell> m_shell;
     RecordsPageWidget *m_page = nullptr;
 };
 
@@ -87,7 +88,7 @@ TEST_F(RecordsPageTest, theCountBoxChangesOnlyOnAllRefreshAndTheReset)
     insertSequence(db(), 1, QDateTime(QDate(2025, 1, 2), QTime(0, 0)));
     click("cxButton2");
     ASSERT_TRUE(waitUntil([&] { return total() == u"55"; }, WaitMs));
-    EXPECT_TRUE(m_shell->boxes.shown.isEmpty());
+    EXPECT_TRUE(m_shell->boxes.shown().isEmpty());
 }
 
 TEST_F(RecordsPageTest, theQueryDialogFiltersTheListUntilAll)
@@ -208,7 +209,7 @@ TEST_F(RecordsPageTest, anOpenEditorSurvivesArrivingReportsAndStoresOnItsRow)
 
 TEST_F(RecordsPageTest, aReadOnlyUserCannotEdit)
 {
-    m_shell->state.CurrentUser.PopeName = QStringLiteral("Read-only user");
+    m_shell->selectionState.CurrentUser.PopeName = QStringLiteral("Read-only user");
     m_shell->recordsPage().applyRoleLimits(QStringLiteral("Read-only user"));
     auto *view = child<ReportTableView>("cxGrid3");
     const QModelIndex cell = view->model()->index(0, int(ReportColumn::SiteName));
@@ -223,19 +224,19 @@ TEST_F(RecordsPageTest, aReadOnlyUserCannotEdit)
 
 TEST_F(RecordsPageTest, exportWritesTheChosenFileWithItsExtension)
 {
-    m_shell->dialogs.answers = {QDir(folder()).filePath("reports")};
-    m_shell->dialogs.filter = QStringLiteral("CSV, UTF-8 (*.csv)");
+    m_shell->dialogs.answerNext(QDir(folder()).filePath("reports"));
+    m_shell->dialogs.chooseFilter(QStringLiteral("CSV, UTF-8 (*.csv)"));
     click("cxButton9");
     const QString written = QDir(folder()).filePath("reports.csv");
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(written)
                                     && child<QPushButton>("cxButton9")->isEnabled(); },
                           WaitMs));
-    EXPECT_EQ(m_shell->dialogs.lastFilters,
+    EXPECT_EQ(m_shell->dialogs.filterLists().value(0),
               QStringLiteral("Excel workbook (*.xlsx);;CSV, UTF-8 (*.csv)"));
     QFile file(written);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count("\r\n"), 51);
-    EXPECT_TRUE(m_shell->boxes.shown.isEmpty());
+    EXPECT_TRUE(m_shell->boxes.shown().isEmpty());
 }
 
 TEST_F(RecordsPageTest, exportOfAnEmptyListDoesNothing)
@@ -244,8 +245,8 @@ TEST_F(RecordsPageTest, exportOfAnEmptyListDoesNothing)
     click("cxButton2");
     ASSERT_TRUE(waitUntil([&] { return total() == u"0"; }, WaitMs));
     click("cxButton9");
-    EXPECT_TRUE(m_shell->dialogs.captions.isEmpty());
-    EXPECT_TRUE(m_shell->boxes.shown.isEmpty());
+    EXPECT_TRUE(m_shell->dialogs.captions().isEmpty());
+    EXPECT_TRUE(m_shell->boxes.shown().isEmpty());
 }
 
 } // namespace

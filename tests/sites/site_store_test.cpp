@@ -202,6 +202,16 @@ TEST_F(SiteStoreTest, AlarmFlagUsesEachSitesOwnCounts)
     EXPECT_FALSE(alarmOf(1));
     exec(QStringLiteral("update Tab_DevInfo set AlarmStatus='Alarm' where DevNum='0000002B'"));
     EXPECT_TRUE(alarmOf(1));
+    // Keys written in lower case still name the site's unit; a text that is no device number
+    // names none.
+    exec(QStringLiteral("update Tab_DevInfo set AlarmStatus='Normal'"));
+    exec(QStringLiteral("update Tab_DevInfo set Op1SubDevNum=12 where DevNum='0000001A' and SubDevNum='00'"));
+    exec(QStringLiteral("update Tab_DevInfo set DevNum='0000001a', SubDevNum='1g', AlarmStatus='Alarm' "
+                        "where DevNum='0000001A' and SubDevNum='12'"));
+    EXPECT_FALSE(alarmOf(0));
+    exec(QStringLiteral("update Tab_DevInfo set SubDevNum='1b' where SubDevNum='1g'"));
+    EXPECT_TRUE(alarmOf(0));
+    EXPECT_FALSE(alarmOf(1));
 }
 
 TEST(StatusDot, ColourOverTheLinkConnectionAndAlarm)

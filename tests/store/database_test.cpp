@@ -196,6 +196,62 @@ TEST_F(DatabaseTest, aKeptStatementRefusesAnotherNumberOfValues)
     EXPECT_EQ(again->size(), 1);
 }
 
+// Stepping rows one by one gives what exec() gives, runs on the same kept statement (its errors
+// and its parameter count included) and leaves no statement open behind it.
+TEST_F(DatabaseTest, steppedRowsGiveWhatExecGives)
+{
+    ASSERT_TRUE(db().exec(QStringLiteral("create temp table Kinds (Id integer, Value)")).ok());
+    const QVariantList values{QVariant(qint64(42)), QVariant(2.5), QVariant(QStringLiteral("北京站 O'Brien")),
+                              QVariant(QByteArray("\x01\x02", 2)), QVariant()};
+    for (int i = 0; i < values.size(); ++i)
+        ASSERT_TRUE(db().exec(QStringLiteral("insert into Kinds values (?, ?)"), {i, values.at(i)}).ok());
+
+    const QString sql = QStringLiteral("select Id, Value from Kinds where Id>=? order by Id");
+    auto expected = db().exec(sql, {1});
+    ASSERT_TRUE(expected.ok());
+    ASSERT_EQ(expected->size(), values.size() - 1);
+    QList<QVariantList> stepped;
+    std::vector<std::optional<qint64>> integers;
+    std::vector<bool> nulls;
+    auto visited = db().forEachRow(sql, {1}, [&](const SteppedRow &row) {
+        stepped.append({row.value(0), row.value(1)});
+        integers.push_back(row.storedInteger(1));
+        nulls.push_back(row.isNull(1));
+    });
+    ASSERT_TRUE(visited.ok()) << visited.error().text.toStdString();
+    EXPECT_EQ(*visited, values.size() - 1);
+    for (int i = 0; i < expected->size(); ++i) {
+        EXPECT_EQ(stepped.at(i), expected->at(i).values()) << i;
+        EXPECT_EQ(stepped.at(i).at(1).typeId(), expected->at(i).value(1).typeId()) << i;
+    }
+    EXPECT_EQ(integers, (std::vector<std::optional<qint64>>{std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(nulls, (std::vector<bool>{false, false, false, true}));
+
+    // Text as the engine holds it, numbers as their text; only integers are stored integers.
+    QByteArray texts;
+    auto first = db().forEachRow(QStringLiteral("select Value, Id from Kinds where Id<=2 order by Id"), {},
+                                 [&](const SteppedRow &row) {
+                                     EXPECT_EQ(row.storedInteger(1), std::optional<qint64>(row.value(1).toLongLong()));
+                                     texts += row.utf8(0).toByteArray() + '|';
+                                 });
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(QString::fromUtf8(texts), QStringLiteral("42|2.5|北京站 O'Brien|"));
+
+    // The errors of exec(), with the statement's text.
+    for (const auto &[text, bindings] : {std::pair{QStringLiteral("select * from NoSuchTable"), QVariantList{}},
+                                         std::pair{sql, QVariantList{}}, std::pair{sql, QVariantList{1, 2}}}) {
+        bool called = false;
+        auto failed = db().forEachRow(text, bindings, [&](const SteppedRow &) { called = true; });
+        ASSERT_FALSE(failed.ok()) << text.toStdString();
+        EXPECT_EQ(failed.error().statement, text);
+        EXPECT_FALSE(called);
+    }
+    // A read leaves no statement running behind it: the table can be dropped at once.
+    auto once = db().forEachRow(sql, {0}, [](const SteppedRow &) {});
+    ASSERT_TRUE(once.ok());
+    EXPECT_TRUE(db().exec(QStringLiteral("drop table Kinds")).ok());
+}
+
 // Values go in as bound values: quotes, percent signs, wildcards and Chinese text are stored and
 // found as they are, and can change no statement.
 TEST_F(DatabaseTest, valuesAreStoredAndFoundIntact)

@@ -45,8 +45,9 @@ QString ScriptedFileDialogs::saveFileName(QWidget *, const QString &caption, con
 {
     m_captions.append(caption);
     m_folders.append(folder);
+    m_filterLists.append(filters);
     if (selectedFilter)
-        *selectedFilter = filters.section(QStringLiteral(";;"), 0, 0);
+        *selectedFilter = m_filter.isEmpty() ? filters.section(QStringLiteral(";;"), 0, 0) : m_filter;
     return next();
 }
 

@@ -4,8 +4,9 @@
 //
 //   ScriptedMessageBoxes   records every box (kind and text) and every question; a question
 //                          takes the next queued answer (No when none is queued).
-//   ScriptedFileDialogs    records every caption; answers the next queued file name ("" -
-//                          cancelled - when none is queued).
+//   ScriptedFileDialogs    records every caption (and a save dialog's filters); answers the
+//                          next queued file name ("" - cancelled - when none is queued) and,
+//                          in a save dialog, the chosen filter.
 //   ScriptedDialogRunner   runs a modal dialog: shows it (not modally), hands it to the next
 //                          queued handler, which fills boxes and clicks buttons; a dialog the
 //                          handler left open is rejected. A dialog with no handler queued is
@@ -67,14 +68,20 @@ public:
                          const QString &filters, QString *selectedFilter = nullptr) override;
 
     void answerNext(const QString &fileName) { m_answers.enqueue(fileName); }
+    // The filter the operator picks in the save dialogs from now on (empty: the first offered).
+    void chooseFilter(const QString &filter) { m_filter = filter; }
     const QStringList &captions() const { return m_captions; }
     // The folders the station proposed, in order.
     const QStringList &folders() const { return m_folders; }
+    // The ";;"-separated filter lists the save dialogs offered, in order.
+    const QStringList &filterLists() const { return m_filterLists; }
 
 private:
     QString next();
     QStringList m_captions;
     QStringList m_folders;
+    QStringList m_filterLists;
+    QString m_filter;
     QQueue<QString> m_answers;
 };
 

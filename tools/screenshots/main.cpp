@@ -86,8 +86,7 @@ void simulatorInput(const QString &line)
         g_simulator->write((line + QLatin1Char('\n')).toUtf8());
 }
 
-// A top-level window with a title bar is drawn with a plain one (the virtual display has no
-// window manager to draw it), so a caption such as the progress window's shows in the picture.
+// A caption such as the progress window's shows in the picture.
 QPixmap framed(QWidget *widget)
 {
     const QPixmap client = widget->grab();

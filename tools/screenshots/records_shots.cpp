@@ -84,7 +84,7 @@ QWidget *queryBetween(ShotContext &context)
         dialog.findChild<QTimeEdit *>(QStringLiteral("DateTimePicker12"))->setTime(QTime(18, 0, 0));
         dialog.adjustSize();
         rm::shots::pause(300);
-        context.picture = dialog.grab();
+        context.picture = rm::shots::framed(&dialog);
     });
     if (auto *query = station.find<QPushButton>(QStringLiteral("cxButton8")))
         query->click();

@@ -60,6 +60,9 @@ struct ShotRegistration
 bool settle(const std::function<bool()> &condition, int ms = 10000);
 // Runs the event loop for `ms` (paint, layouts, timers) - only for the look, never for a result.
 void pause(int ms);
+// The widget's picture; a top-level window with a title bar gets a plain one drawn around it
+// (the virtual display has no window manager to draw it). For a dialog grabbed by a script.
+QPixmap framed(QWidget *widget);
 // Starts repeater-sim with `arguments` (the tool ends it at the end of the shot).
 bool startSimulator(const QStringList &arguments);
 // Writes a line to the simulator's standard input ("alarm 0301=1", "report 3").

@@ -1,5 +1,8 @@
 #include "app/windows/main_window.h"
 
+#include "app/station_links.h"
+#include "links/client_table.h"
+
 #include "app/windows/log_view.h"
 #include "app/windows/login_dialog.h"
 #include "app/windows/progress_window.h"
@@ -546,6 +549,11 @@ StationLinks &TMainform::links()
 {
     Q_ASSERT(m_links);
     return *m_links;
+}
+
+QStringList TMainform::connectedPeerAddresses()
+{
+    return m_links ? m_links->network().clientTable().addressesInUse() : QStringList();
 }
 
 void TMainform::showPage(int index)

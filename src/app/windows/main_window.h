@@ -166,6 +166,7 @@ public:
     void installConfigPage(std::unique_ptr<ConfigPageHooks> page) override;
     void installRecordsPage(std::unique_ptr<RecordsPageHooks> page) override;
     int execDialog(QDialog &dialog) override;
+    QStringList connectedPeerAddresses() override;
 
 Q_SIGNALS:
     // The main window was closed ("Exit", its close box, the lock's "Exit"): the program ends.

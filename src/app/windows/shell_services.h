@@ -8,6 +8,7 @@
 #include "app/windows/page_hooks.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <memory>
 
@@ -53,6 +54,11 @@ public:
     // exec(), the test fixture answers it from a script, so a dialog never blocks a test. While
     // the station is shutting down it returns Rejected at once without showing the dialog.
     virtual int execDialog(QDialog &dialog) { return dialog.exec(); }
+
+    // The addresses (dotted form) of the peers the network link is in touch with now, e.g. to
+    // mark their units "Connected" again once the database file was replaced. None without a
+    // link.
+    virtual QStringList connectedPeerAddresses() { return {}; }
 
     // Installs a page library (the program does it once, before the first show).
     virtual void installSitesPage(std::unique_ptr<SitesPageHooks> page) = 0;

@@ -1,6 +1,5 @@
 #include "page_fixture.h"
 
-#include "app/windows/file_dialogs.h"
 #include "store/unit_creation.h"
 #include "testkit/window_station.h"
 
@@ -13,27 +12,12 @@ namespace rm::test {
 
 namespace {
 
-class NoFileDialogs : public FileDialogs {
-public:
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, QString *) override
-    {
-        return {};
-    }
-};
-
 // The application object lives to the end of the program (gui_app.h); the GUI test kit's object
 // holds the leak suppressions that go with that (fontconfig's caches). This reference links it
 // into the tests that use this fixture alone.
 [[maybe_unused]] const auto linkWindowTestKit = &WindowStation::logLines;
 
 } // namespace
-
-FileDialogs &TestShell::fileDialogs()
-{
-    static NoFileDialogs dialogs;
-    return dialogs;
-}
 
 // ---- routing window ----------------------------------------------------------------------------
 
@@ -105,9 +89,9 @@ void ConfigPageTest::SetUp()
     settings.answerTickMs = 5;
     m_engine = std::make_unique<CommEngine>(*m_database, *m_links, m_window, settings);
     m_links->attach(*m_engine, m_window);
-    m_shell = std::make_unique<TestShell>(*m_database, *m_engine, *m_links, m_window);
+    m_shell = std::make_unique<PageShell>(*m_database, *m_engine, *m_links, m_window);
     m_page = std::make_unique<ConfigPage>(*m_shell);
-    m_shell->config = m_page.get();
+    m_shell->routeConfigPage(m_page.get());
     m_window.selection = &m_shell->selectionState;
     m_window.page = m_page.get();
     m_page->pageWidget()->resize(1200, 800);

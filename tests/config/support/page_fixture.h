@@ -8,13 +8,13 @@
 
 #include "app/station_links.h"
 #include "app/windows/selection_state.h"
-#include "app/windows/shell_services.h"
 #include "config/config_page_impl.h"
 #include "engine/comm_engine.h"
 #include "store/database.h"
 #include "store/unit_statements.h"
 
 #include "testkit/gui_app.h"
+#include "testkit/page_shell.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
@@ -66,48 +66,6 @@ public:
     void setOpCount(const std::array<quint8, 4> &counts) override { selection->site.OpCount = counts; }
 };
 
-class TestShell : public ShellServices {
-public:
-    TestShell(Database &database, CommEngine &engine, StationLinks &links, RoutingWindow &window)
-        : m_database(database), m_engine(engine), m_links(links), m_window(window)
-    {
-    }
-
-    SelectionState selectionState;
-    SitesPageHooks sites;
-    RecordsPageHooks records;
-    ConfigPageHooks *config = nullptr;
-    QList<int> pagesShown;
-    int page = 0;
-
-    Database &database() override { return m_database; }
-    CommEngine &engine() override { return m_engine; }
-    StationLinks &links() override { return m_links; }
-    MessageBoxes &messageBoxes() override { return m_window; }
-    FileDialogs &fileDialogs() override;
-    SelectionState &selection() override { return selectionState; }
-    EngineWindow &engineWindow() override { return m_window; }
-    QWidget *mainWidget() override { return nullptr; }
-    void showPage(int index) override
-    {
-        pagesShown.append(index);
-        page = index;
-    }
-    int currentPage() const override { return page; }
-    SitesPageHooks &sitesPage() override { return sites; }
-    ConfigPageHooks &configPage() override { return *config; }
-    RecordsPageHooks &recordsPage() override { return records; }
-    void installSitesPage(std::unique_ptr<SitesPageHooks>) override {}
-    void installConfigPage(std::unique_ptr<ConfigPageHooks>) override {}
-    void installRecordsPage(std::unique_ptr<RecordsPageHooks>) override {}
-
-private:
-    Database &m_database;
-    CommEngine &m_engine;
-    StationLinks &m_links;
-    RoutingWindow &m_window;
-};
-
 class ConfigPageTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -115,7 +73,7 @@ protected:
 
     Database &db() { return *m_database; }
     ConfigPage &page() { return *m_page; }
-    TestShell &shell() { return *m_shell; }
+    PageShell &shell() { return *m_shell; }
     SelectionState &selection() { return m_shell->selectionState; }
     RoutingWindow &window() { return m_window; }
     CommEngine &engine() { return *m_engine; }
@@ -141,7 +99,7 @@ protected:
     RoutingWindow m_window;
     std::unique_ptr<StationLinks> m_links;
     std::unique_ptr<CommEngine> m_engine;
-    std::unique_ptr<TestShell> m_shell;
+    std::unique_ptr<PageShell> m_shell;
     std::unique_ptr<ConfigPage> m_page;
 };
 

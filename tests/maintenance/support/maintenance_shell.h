@@ -9,6 +9,7 @@
 #include "app/windows/selection_state.h"
 #include "app/windows/shell_services.h"
 #include "engine/message_boxes.h"
+#include "links/client_table.h"
 #include "store/database.h"
 #include "testkit/gui_app.h"
 
@@ -119,6 +120,7 @@ public:
     Database &database() override { return *m_database; }
     CommEngine &engine() override;
     StationLinks &links() override { return m_links; }
+    QStringList connectedPeerAddresses() override { return m_links.network().clientTable().addressesInUse(); }
     MessageBoxes &messageBoxes() override { return boxes; }
     FileDialogs &fileDialogs() override { return dialogs; }
     SelectionState &selection() override { return state; }

@@ -1,6 +1,5 @@
 #include "page_fixture.h"
 
-#include "app/windows/file_dialogs.h"
 #include "sites/site_map_grid.h"
 #include "store/unit_creation.h"
 
@@ -11,20 +10,6 @@
 #include <QTest>
 
 namespace rm::test {
-
-namespace {
-
-class NoFileDialogs : public FileDialogs
-{
-public:
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, QString *) override
-    {
-        return {};
-    }
-};
-
-} // namespace
 
 namespace {
 
@@ -71,12 +56,6 @@ QApplication &ensureSitesGuiApp()
     return ::testing::AssertionSuccess();
 }
 
-FileDialogs &TestShell::fileDialogs()
-{
-    static NoFileDialogs dialogs;
-    return dialogs;
-}
-
 UnitRecord siteRecord(const QString &name, const QString &number, int column, int row, const QString &ip)
 {
     UnitRecord site;
@@ -105,7 +84,7 @@ void SitePageTest::SetUp()
     m_links->attach(*m_engine, m_window);
     m_shell = std::make_unique<TestShell>(*m_database, *m_engine, *m_links, m_window);
     m_page = std::make_unique<SitesPage>(*m_shell);
-    m_shell->sites = m_page.get();
+    m_shell->routeSitesPage(m_page.get());
     m_page->pageWidget()->resize(1400, 950);
     m_page->pageWidget()->show();
     logOnAs(QStringLiteral("Administrator"));

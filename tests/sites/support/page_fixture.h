@@ -6,12 +6,11 @@
 #include "engine/support/recording_window.h"
 
 #include "app/station_links.h"
-#include "app/windows/selection_state.h"
-#include "app/windows/shell_services.h"
 #include "engine/comm_engine.h"
 #include "sites/site_map_page.h"
 #include "store/database.h"
 #include "store/unit_statements.h"
+#include "testkit/page_shell.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -50,47 +49,19 @@ public:
     void resetToFullList() override { ++fullListResets; }
 };
 
-class TestShell : public ShellServices
+// The page shell with the other two pages recording what the site page asks of them.
+class TestShell : public PageShell
 {
 public:
     TestShell(Database &database, CommEngine &engine, StationLinks &links, RecordingWindow &window)
-        : m_database(database), m_engine(engine), m_links(links), m_window(window)
+        : PageShell(database, engine, links, window)
     {
+        routeConfigPage(&config);
+        routeRecordsPage(&records);
     }
 
-    SelectionState selectionState;
     RecordingConfigPage config;
     RecordingRecordsPage records;
-    SitesPageHooks *sites = nullptr;
-    QList<int> pagesShown;
-    int page = 0;
-
-    Database &database() override { return m_database; }
-    CommEngine &engine() override { return m_engine; }
-    StationLinks &links() override { return m_links; }
-    MessageBoxes &messageBoxes() override { return m_window; }
-    FileDialogs &fileDialogs() override;
-    SelectionState &selection() override { return selectionState; }
-    EngineWindow &engineWindow() override { return m_window; }
-    QWidget *mainWidget() override { return nullptr; }
-    void showPage(int index) override
-    {
-        pagesShown.append(index);
-        page = index;
-    }
-    int currentPage() const override { return page; }
-    SitesPageHooks &sitesPage() override { return *sites; }
-    ConfigPageHooks &configPage() override { return config; }
-    RecordsPageHooks &recordsPage() override { return records; }
-    void installSitesPage(std::unique_ptr<SitesPageHooks>) override {}
-    void installConfigPage(std::unique_ptr<ConfigPageHooks>) override {}
-    void installRecordsPage(std::unique_ptr<RecordsPageHooks>) override {}
-
-private:
-    Database &m_database;
-    CommEngine &m_engine;
-    StationLinks &m_links;
-    RecordingWindow &m_window;
 };
 
 // A site as the tests store it.
