@@ -182,9 +182,10 @@ CREATE TABLE AutoReportLog (
 );
 
 -- The report list reads newest first (ReportTime, then ReportId, which every index holds), whole
--- or filtered by site; the station adds the site indexes to a database made before them.
+-- or filtered by site name; the station adds the site name index to a database made before it.
+-- Every index costs each stored report an insert, so the site number has none: its query reads
+-- along the report time index (what either costs: README, Performance).
 CREATE INDEX AutoReportLog_ReportTime ON AutoReportLog (ReportTime);
-CREATE INDEX AutoReportLog_DevNum_ReportTime ON AutoReportLog (DevNum, ReportTime);
 CREATE INDEX AutoReportLog_DevName_ReportTime ON AutoReportLog (DevName, ReportTime);
 
 -- Accounts. UserPsw holds an Argon2id hash string (libsodium crypto_pwhash_str), never a password.

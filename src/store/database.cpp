@@ -144,8 +144,9 @@ std::optional<DbError> Database::attach()
         return fail(checkpoints.error());
     // Indexes of the report list's queries and of the report path (data/schema.sql), which a
     // database made before them lacks: added once, when it is first opened.
-    for (const char *index : {"create index if not exists AutoReportLog_DevNum_ReportTime on "
-                              "AutoReportLog (DevNum, ReportTime)",
+    // The site number index of the report list, which a database of an earlier build may hold, is
+    // dropped: it cost every stored report an insert (see data/schema.sql).
+    for (const char *index : {"drop index if exists AutoReportLog_DevNum_ReportTime",
                               "create index if not exists AutoReportLog_DevName_ReportTime on "
                               "AutoReportLog (DevName, ReportTime)",
                               // and of the report path: the connection marks, the alarm values
