@@ -116,6 +116,10 @@ CREATE TABLE Tab_DevParam (
 CREATE INDEX Tab_DevParam_Unit ON Tab_DevParam (DevName, ParamClass, ParamCode);
 -- Every alarm report empties the alarm values of its unit: the unit's rows of one class.
 CREATE INDEX Tab_DevParam_UnitClass ON Tab_DevParam (DevNum, SubDevNum, ParamClass);
+-- The alarm values that report must empty: only the unit's alarm rows that hold a value, so the
+-- report reads none of the others (the station's statement repeats this condition word for word).
+CREATE INDEX Tab_DevParam_AlarmValues ON Tab_DevParam (DevNum, SubDevNum)
+  WHERE ParamClass = 'Alarm Status' AND QueryValue <> '';
 
 -- Parameter templates of a main unit (Near) and a remote unit (Far). Exactly the columns of
 -- Tab_DevParam in the same order, so that unit creation copies them column by column. DevNum,

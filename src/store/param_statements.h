@@ -6,6 +6,7 @@
 #include "store/db_result.h"
 #include "store/store_keys.h"
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -40,8 +41,22 @@ DbResult<std::optional<QString>> findParamName(Database &database, const UnitKey
 DbResult<int> setQueryValue(Database &database, const UnitKey &unit, std::uint16_t code, const QString &text);
 DbResult<int> setSetValue(Database &database, const UnitKey &unit, std::uint16_t code, const QString &text);
 
-// Empties QueryValue of all the unit's "Alarm Status" rows (an alarm report arrived).
+// Empties QueryValue of all the unit's "Alarm Status" rows (an alarm report arrived). Rows whose
+// value is empty already are neither read nor written (the partial index
+// Tab_DevParam_AlarmValues holds only the others).
 DbResult<int> clearAlarmQueryValues(Database &database, const UnitKey &unit);
+
+// The unit's "Alarm Status" rows that hold a value (those clearAlarmQueryValues() would empty):
+// their row ids and object codes. Read, not written: a report that brings the same alarms again
+// empties none of them.
+struct FilledAlarmValue
+{
+    qint64 rowId = 0;
+    std::uint16_t code = 0;
+};
+DbResult<QList<FilledAlarmValue>> filledAlarmValues(Database &database, const UnitKey &unit);
+// Empties QueryValue of the row `rowId` (one of filledAlarmValues()).
+DbResult<int> clearQueryValueAt(Database &database, qint64 rowId);
 
 // SelectFlag of all rows of one unit and class ("Select all" / "Cancel").
 DbResult<int> setSelectFlags(Database &database, const QString &unitName, const QString &paramClass,
