@@ -54,6 +54,25 @@ DbResult<std::optional<QString>> findParamName(Database &database, const UnitKey
     return std::optional<QString>(rows->at(0).text(u"ParamName"));
 }
 
+DbResult<std::optional<ParamRowName>> findParamRow(Database &database, const UnitKey &unit, std::uint16_t code)
+{
+    auto rows = database.exec(
+        QStringLiteral("select rowid, ParamName from Tab_DevParam where DevNum=? and SubDevNum=? and ParamCode=?"),
+        {boundText(unit.devNum), boundText(unit.subDevNum), objectCodeText(code)});
+    if (!rows)
+        return rows.error();
+    if (rows->isEmpty())
+        return std::optional<ParamRowName>();
+    const Row &row = rows->at(0);
+    return std::optional<ParamRowName>(ParamRowName{row.value(0).toLongLong(), row.text(u"ParamName")});
+}
+
+DbResult<int> setQueryValueAt(Database &database, qint64 rowId, const QString &text)
+{
+    return rowsChanged(database.exec(QStringLiteral("update Tab_DevParam set QueryValue=? where rowid=?"),
+                                     {boundText(text), rowId}));
+}
+
 DbResult<int> setQueryValue(Database &database, const UnitKey &unit, std::uint16_t code, const QString &text)
 {
     return rowsChanged(database.exec(

@@ -36,6 +36,18 @@ DbResult<std::optional<Row>> findParam(Database &database, const QString &unitNa
 // unit has no such row. For callers that need the name alone, such as every alarm of a report.
 DbResult<std::optional<QString>> findParamName(Database &database, const UnitKey &unit, std::uint16_t code);
 
+// The unit's row of `code`: its row id and ParamName (NULL read as ""); std::nullopt when the
+// unit has no such row. With setQueryValueAt(), what every alarm object of a report does: the row
+// is found once, by its key, and written by its row id.
+struct ParamRowName
+{
+    qint64 rowId = 0;
+    QString paramName;
+};
+DbResult<std::optional<ParamRowName>> findParamRow(Database &database, const UnitKey &unit, std::uint16_t code);
+// Writes QueryValue of the row `rowId` (of findParamRow()). Rows changed.
+DbResult<int> setQueryValueAt(Database &database, qint64 rowId, const QString &text);
+
 // Writes the last value read (QueryValue) or the value to set (SetValue) of the unit's row of
 // `code`. Rows changed: 0 when the unit has no row of that code.
 DbResult<int> setQueryValue(Database &database, const UnitKey &unit, std::uint16_t code, const QString &text);

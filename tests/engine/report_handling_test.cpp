@@ -205,6 +205,29 @@ TEST_F(ReportHandlingTest, alarmReportStoresRowsColumnsValuesAndSummary)
     EXPECT_EQ(window.treeImages.value(0), TreeImage::Alarm);
 }
 
+TEST_F(ReportHandlingTest, alarmReportedAgainOrTwiceKeepsItsLastStatus)
+{
+    // 0301 and 0305 hold values; the report brings 0301 again and 0302 twice.
+    setParam(QStringLiteral("QueryValue"), QStringLiteral("Alarm"), SiteText, QStringLiteral("0301"));
+    setParam(QStringLiteral("QueryValue"), QStringLiteral("Alarm"), SiteText, QStringLiteral("0305"));
+    report(kindObject(1) + alarmObject(0x0301, 0) + alarmObject(0x0302, 1) + alarmObject(0x0302, 0));
+
+    EXPECT_EQ(rows(), (QList<ReportRow>{row(QStringLiteral("Alarm reporting"), QStringLiteral("Power failure alarm"),
+                                            QStringLiteral("Normal")),
+                                        row(QStringLiteral("Alarm reporting"), QStringLiteral("Power supply fault alarm"),
+                                            QStringLiteral("Alarm")),
+                                        row(QStringLiteral("Alarm reporting"), QStringLiteral("Power supply fault alarm"),
+                                            QStringLiteral("Normal"))}));
+    for (const auto &[code, value] : {std::pair{"0301", "Normal"}, std::pair{"0302", "Normal"}, std::pair{"0305", ""}}) {
+        EXPECT_EQ(paramValue(QStringLiteral("QueryValue"), SiteText, Main, QString::fromLatin1(code)),
+                  QString::fromLatin1(value))
+            << code;
+    }
+    EXPECT_EQ(unitColumn(QStringLiteral("alarm0301"), SiteText, Main), QStringLiteral("Normal"));
+    EXPECT_EQ(unitColumn(QStringLiteral("alarm0302"), SiteText, Main), QStringLiteral("Normal")) << "the later object wins";
+    EXPECT_EQ(unitColumn(QStringLiteral("AlarmStatus"), SiteText, Main), QStringLiteral("Normal"));
+}
+
 TEST_F(ReportHandlingTest, alarmPageOfTheCurrentSiteIsRefreshedAtItsLastAlarm)
 {
     window.page = 3;

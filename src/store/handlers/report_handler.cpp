@@ -239,9 +239,17 @@ void ReportHandling::reportRow(const RowRequest &request)
 
 std::optional<DbError> ReportHandling::writeRow(const RowRequest &request, AlarmColumn column)
 {
+    // The alarm's row: its value now, its name the report row's alarm item.
+    std::optional<ParamRowName> param;
     if (request.alarmObject) {
-        if (auto stored = setQueryValue(m_database, m_unit, request.code, request.status); !stored)
-            return stored.error();
+        auto found = findParamRow(m_database, m_unit, request.code);
+        if (!found)
+            return found.error();
+        param = std::move(found).value();
+        if (param) {
+            if (auto stored = setQueryValueAt(m_database, param->rowId, request.status); !stored)
+                return stored.error();
+        }
     }
 
     auto names = unitNames();
@@ -255,11 +263,8 @@ std::optional<DbError> ReportHandling::writeRow(const RowRequest &request, Alarm
         record.subDevNum = names.value()->subDevNum;
     }
     if (request.alarmObject) {
-        auto paramName = findParamName(m_database, m_unit, request.code);
-        if (!paramName)
-            return paramName.error();
-        if (paramName.value())
-            record.alarmItem = *paramName.value();
+        if (param)
+            record.alarmItem = param->paramName;
         if (column == AlarmColumn::Written && names.value() && alarmColumnName(request.code)) {
             if (auto written = setAlarmColumn(m_database, m_unit, request.code, request.status); !written)
                 return written.error();
