@@ -23,6 +23,12 @@
 //                      scheduler cost) or after one 4 KiB write and fdatasync per batch (what any
 //                      station costs that syncs to disk before it answers): the floor under the
 //                      station's answer times on this machine, measured in the same run
+//   StationPhases      the receive path in this process (real UDP link, engine, database), open
+//                      loop at the half rate: per batch the time to the read, the handling, the
+//                      commit and the answers; each answer over 10 ms put down to the phase that
+//                      held it, and laid beside what else ran at that moment: the checkpointer's
+//                      passes (and the length of the log they found), timer events of the event
+//                      loop, the pauses of the machine
 //
 // The summary after the table gives each figure with its limit and the ratio. The peak resident
 // size (VmHWM) of the station is read while it runs.
@@ -39,10 +45,12 @@
 #include "protocol/frame.h"
 #include "protocol/frame_search.h"
 #include "store/handlers/auto_response.h"
+#include "store/storage_engine_setup.h"
 
 #include "engine/support/recording_link_port.h"
 #include "engine/support/recording_window.h"
 
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -116,6 +124,17 @@ struct Figures {
     double phaseMedianMs = 0, phaseP99Ms = 0;
     std::array<long, 4> slowByPhase{};
     std::array<double, 4> slowPhaseMedianMs{};
+    // What ran while the slow answers waited (StationPhases).
+    struct Suspects {
+        long passes = 0, slowDuringPass = 0, slowCommitDuringPass = 0, allDuringPass = 0;
+        double passTimeShare = 0, longestPassMs = 0;
+        long maxLogFrames = 0, largestCopy = 0, largeCopies = 0; // copies over 1,000 pages
+        long slowAfterLargeCopy = 0;
+        qint64 walBytes = 0;
+        long timerEvents = 0, slowTimerEvents = 0, slowDuringSlowTimer = 0;
+        double longestTimerMs = 0, timerTimeShare = 0;
+        QString longestTimerReceiver;
+    } suspects;
 };
 Figures g_figures;
 
@@ -458,6 +477,38 @@ void AnswerFloor(benchmark::State &state)
 // frame of the batch handled), to the end of the commit (the first answer handed to the link) and
 // to the last answer sent; each answer over 10 ms is put down to the phase that took the largest
 // part of it: waiting to be read, handling, the commit, answering.
+// The timer events the event loop delivers while recording, each with its start and end: whether
+// the timers of the link and the engine (idle watch, answer wait) run in bursts that hold up the
+// reading of the datagrams.
+class TimedApplication final : public QCoreApplication
+{
+public:
+    struct TimerEvent {
+        std::int64_t startNs = 0, endNs = 0;
+        QString receiver; // the timer's class, and its owner's
+    };
+
+    TimedApplication(int &argc, char **argv) : QCoreApplication(argc, argv) {}
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!recording || event->type() != QEvent::Timer)
+            return QCoreApplication::notify(receiver, event);
+        const auto start = std::chrono::steady_clock::now();
+        const bool result = QCoreApplication::notify(receiver, event);
+        const auto end = std::chrono::steady_clock::now();
+        timers.push_back({start.time_since_epoch().count(), end.time_since_epoch().count(),
+                          QString::fromLatin1(receiver->metaObject()->className())
+                              + (receiver->parent() ? QStringLiteral(" of ") + QString::fromLatin1(receiver->parent()->metaObject()->className())
+                                                    : QString())});
+        return result;
+    }
+
+    bool recording = false;
+    std::vector<TimerEvent> timers;
+};
+TimedApplication *g_app = nullptr;
+
 class PhaseLinkPort final : public rm::test::RecordingLinkPort
 {
 public:
@@ -542,6 +593,9 @@ void StationPhases(benchmark::State &state)
         die(QStringLiteral("phases: the link did not start"));
     const quint16 stationPort = link.serverPort();
 
+    const auto runStart = Clock::now();
+    g_app->timers.clear();
+    g_app->recording = true;
     for (auto _ : state) {
         // Sender: one socket, packet k from unit k % 100 at its due time; a sequence number of
         // its own in the packet field, so that every report is told apart.
@@ -574,7 +628,66 @@ void StationPhases(benchmark::State &state)
         sender.join();
         state.SetIterationTime(g_seconds);
     }
+    g_app->recording = false;
+    const auto runEnd = Clock::now();
     link.stop();
+
+    // What else ran: the checkpointer's passes of the run, the timer events.
+    auto &suspects = g_figures.suspects;
+    suspects = {};
+    struct Span {
+        std::int64_t from, to;
+        bool large = false;
+    };
+    std::vector<Span> passes;
+    {
+        int previousLog = 0, previousCopied = 0;
+        double passMs = 0;
+        for (const rm::CheckpointPass &pass : (**opened).checkpointPasses()) {
+            if (pass.end < runStart || pass.start > runEnd)
+                continue;
+            // The count of copied frames runs on until the log starts again from its beginning.
+            const int copied = pass.copiedFrames >= previousCopied && pass.logFrames >= previousLog
+                                   ? pass.copiedFrames - previousCopied
+                                   : std::max(0, pass.copiedFrames);
+            previousLog = std::max(0, pass.logFrames);
+            previousCopied = std::max(0, pass.copiedFrames);
+            const double ms = std::chrono::duration<double, std::milli>(pass.end - pass.start).count();
+            passMs += ms;
+            ++suspects.passes;
+            suspects.longestPassMs = std::max(suspects.longestPassMs, ms);
+            suspects.maxLogFrames = std::max<long>(suspects.maxLogFrames, pass.logFrames);
+            suspects.largestCopy = std::max<long>(suspects.largestCopy, copied);
+            if (copied > 1000)
+                ++suspects.largeCopies;
+            passes.push_back({ns(pass.start), ns(pass.end), copied > 1000});
+        }
+        suspects.passTimeShare = passMs / std::max(1.0, g_seconds * 1000);
+    }
+    suspects.walBytes = QFileInfo(folder + QStringLiteral("/Data/DataB_Monitor.db-wal")).size();
+    std::vector<Span> slowTimers;
+    {
+        double timerMs = 0;
+        for (const TimedApplication::TimerEvent &timer : g_app->timers) {
+            const double ms = double(timer.endNs - timer.startNs) / 1e6;
+            timerMs += ms;
+            ++suspects.timerEvents;
+            if (ms > suspects.longestTimerMs) {
+                suspects.longestTimerMs = ms;
+                suspects.longestTimerReceiver = timer.receiver;
+            }
+            if (ms > 1) {
+                ++suspects.slowTimerEvents;
+                slowTimers.push_back({timer.startNs, timer.endNs});
+            }
+        }
+        suspects.timerTimeShare = timerMs / std::max(1.0, g_seconds * 1000);
+    }
+    const auto overlaps = [](const std::vector<Span> &spans, std::int64_t from, std::int64_t to, bool largeOnly = false) {
+        return std::any_of(spans.begin(), spans.end(), [&](const Span &span) {
+            return (!largeOnly || span.large) && span.from < to && span.to > from;
+        });
+    };
 
     std::vector<double> all;
     std::array<std::vector<double>, 4> slowPhase;
@@ -584,6 +697,8 @@ void StationPhases(benchmark::State &state)
             continue;
         const double answerMs = double(answeredAt[std::size_t(k)] - sent) / 1e6;
         all.push_back(answerMs);
+        if (overlaps(passes, sent, answeredAt[std::size_t(k)]))
+            ++suspects.allDuringPass;
         if (answerMs <= 10)
             continue;
         const std::array<double, 4> phases{double(readAt[std::size_t(k)] - sent) / 1e6,
@@ -593,6 +708,15 @@ void StationPhases(benchmark::State &state)
         const auto held = std::size_t(std::max_element(phases.begin(), phases.end()) - phases.begin());
         ++g_figures.slowByPhase[held];
         slowPhase[held].push_back(phases[held]);
+        const std::int64_t answered = answeredAt[std::size_t(k)];
+        if (overlaps(passes, sent, answered))
+            ++suspects.slowDuringPass;
+        if (overlaps(passes, handledAt[std::size_t(k)], committedAt[std::size_t(k)]))
+            ++suspects.slowCommitDuringPass;
+        if (overlaps(passes, sent, answered, true))
+            ++suspects.slowAfterLargeCopy;
+        if (overlaps(slowTimers, sent, readAt[std::size_t(k)]))
+            ++suspects.slowDuringSlowTimer;
     }
     g_figures.phaseAnswers = long(all.size());
     g_figures.phaseSlow = 0;
@@ -657,6 +781,23 @@ void printSummary()
                     flood(*m, "median_ms"), flood(*m, "p99_ms"), flood(*m, "bad"));
     }
     if (f.phaseAnswers > 0) {
+        const auto &s = f.suspects;
+        std::printf("  beside the %ld answers over 10 ms of the receive path in process:\n"
+                    "    checkpointer: %ld passes, %.1f %% of the time, longest %.1f ms; the log at most %ld pages (the "
+                    "connection's own fallback checkpoint at 16384: %s), largest copy %ld pages, %ld copies over 1,000; "
+                    "log file %.1f MB at the end\n"
+                    "    slow answers while a pass ran: %ld (their commit during a pass: %ld; during a copy over 1,000 "
+                    "pages: %ld); of all answers %.1f %% met a pass\n"
+                    "    timer events: %ld, %.2f %% of the time, %ld over 1 ms, longest %.2f ms (%s); slow answers whose "
+                    "wait to be read met a timer event over 1 ms: %ld\n",
+                    f.phaseSlow, s.passes, 100 * s.passTimeShare, s.longestPassMs, s.maxLogFrames,
+                    s.maxLogFrames < 16384 ? "never reached" : "REACHED", s.largestCopy, s.largeCopies,
+                    double(s.walBytes) / 1e6, s.slowDuringPass, s.slowCommitDuringPass, s.slowAfterLargeCopy,
+                    100.0 * double(s.allDuringPass) / double(std::max(1L, f.phaseAnswers)),
+                    s.timerEvents, 100 * s.timerTimeShare, s.slowTimerEvents, s.longestTimerMs,
+                    qPrintable(s.longestTimerReceiver), s.slowDuringSlowTimer);
+    }
+    if (f.phaseAnswers > 0) {
         std::printf("  receive path in process at %.0f reports/s: %ld answered, median %.2f ms, p99 %.2f ms, %ld over 10 ms, "
                     "held by: waiting to be read %ld (median %.1f ms), handling %ld (%.1f ms), commit %ld (%.1f ms), "
                     "answering %ld (%.1f ms)\n",
@@ -686,9 +827,12 @@ void printSummary()
 
 int main(int argc, char **argv)
 {
-    // As the station does: the receive path's local times read no file.
+    // As the station does: the receive path's local times read no file, the engine's savepoints
+    // stay in memory.
     rm::pinLocalTimeZone();
-    QCoreApplication app(argc, argv);
+    rm::setUpStorageEngine();
+    TimedApplication app(argc, argv);
+    g_app = &app;
     const QMap<QString, QString> options = initBenchmarks(argc, argv, {QStringLiteral("--seconds")});
     QTemporaryDir temporary;
     g_benchDir = options.value(QStringLiteral("--bench-dir"), temporary.path());

@@ -10,6 +10,8 @@
 //   SiteNameQuery      "Site Name" "=" one site (5,000 rows) from the full list, until painted;
 //   OneDayQuery        "Report Time" "Between" one day (some 2,800 rows); against the same
 //                      statements through the C API. Limit 2x; the plan (printed) uses an index.
+//   SiteNumberQuery    "Site Number" "=" one site (5,000 rows), the same way, for what it costs without
+//                      an index of its own (data/schema.sql); no limit.
 //   Export100k         the export (the page's worker, reportExport()) of 100,000 rows of the list
 //                      under a "Between" filter, CSV and workbook, against a plain loop that steps
 //                      through the same statement and writes the same file (fwrite of the CSV
@@ -26,8 +28,10 @@
 // the kernel's peak is reset (/proc/self/clear_refs 5), so the peak afterwards less the resident
 // size before is what the step itself needed.
 //
-// Usage: records_bench [--bench-dir DIR] [--seconds S] [Google Benchmark flags]
-// (S: length of each flood, default 10).
+// Usage: records_bench [--bench-dir DIR] [--seconds S] [--flood-rounds N] [--front-page P]
+//        [Google Benchmark flags]
+// (S: length of each flood, default 10; N: rounds of the two floods, default 2; P: the page in
+// front during the window's floods, default 2, the reports page).
 
 #include "bench_support.h"
 #include "page_bench.h"
@@ -43,7 +47,9 @@
 #include "records/report_rows.h"
 #include "store/file_connection.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QTableView>
 #include <QHeaderView>
 #include <QPixmap>
 #include <QScrollBar>
@@ -362,6 +368,39 @@ Screen apiScreen()
     return run;
 }
 
+// A model of `rows` empty rows: what a QTableView itself holds per row.
+class EmptyRows : public QAbstractTableModel
+{
+public:
+    explicit EmptyRows(int rows) : m_rows(rows) {}
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : ReportColumnCount; }
+    QVariant data(const QModelIndex &, int) const override { return {}; }
+
+private:
+    int m_rows;
+};
+
+double g_bareViewGrowthMb = 0;
+
+// The peak resident growth of a bare QTableView of the list's rows, shown and painted in the
+// same window: the part of the page's growth that is the view's own (its vertical header keeps
+// an entry per row).
+double bareViewGrowthMb(int rows)
+{
+    EmptyRows model(rows);
+    const long base = resetPeak();
+    {
+        QTableView view(g_host);
+        view.setModel(&model);
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.setGeometry(g_host->rect());
+        view.show();
+        view.repaint();
+    }
+    return peakGrowthMb(base);
+}
+
 void FirstScreen(benchmark::State &state)
 {
     std::vector<Screen> pages, apis;
@@ -374,6 +413,7 @@ void FirstScreen(benchmark::State &state)
     }
     g_pageScreen = medianOf(pages);
     g_apiScreen = medianOf(apis);
+    g_bareViewGrowthMb = bareViewGrowthMb(int(g_listRows));
     state.counters["page_ms"] = g_pageScreen.firstMs;
     state.counters["c_api_ms"] = g_apiScreen.firstMs;
     state.counters["page_end_ms"] = g_pageScreen.endMs;
@@ -405,6 +445,15 @@ ReportFilter siteNameFilter()
     return filter;
 }
 
+ReportFilter siteNumberFilter()
+{
+    ReportFilter filter;
+    filter.field = QueryField::SiteNumber;
+    filter.comparison = Comparison::Equal;
+    filter.value = siteText(LargeFolderFirstSite + 137);
+    return filter;
+}
+
 ReportFilter oneDayFilter()
 {
     ReportFilter filter;
@@ -424,6 +473,7 @@ Query queryOf(const char *name, const ReportFilter &filter)
 }
 
 Query g_siteName = queryOf("\"Site Name\" = BenchSite137", siteNameFilter());
+Query g_siteNumber = queryOf("\"Site Number\" = 00D0008A (no index of its own: no limit)", siteNumberFilter());
 Query g_oneDay = queryOf("\"Report Time\" Between 2024-06-01 00:00:00 and 23:59:59", oneDayFilter());
 
 // The snapshot the page's reader computes for a new list, on a Qt SQL connection of this thread.
@@ -505,6 +555,11 @@ void runQuery(benchmark::State &state, Query &query)
 void SiteNameQuery(benchmark::State &state)
 {
     runQuery(state, g_siteName);
+}
+
+void SiteNumberQuery(benchmark::State &state)
+{
+    runQuery(state, g_siteNumber);
 }
 
 void OneDayQuery(benchmark::State &state)
@@ -726,6 +781,7 @@ struct FloodRound {
 std::vector<FloodRound> g_windowRounds;
 std::vector<FloodRound> g_headlessRounds;
 int g_floodRounds = 2;
+int g_frontPage = 2; // --front-page: another page in front, to tell the reports page's share
 
 // A fresh copy of the large folder's database in <benchDir>/<name>. The page benchmarks' own
 // connection is closed first, so that the file holds everything (no write-ahead log beside it).
@@ -797,12 +853,14 @@ void PageInFrontUnderFlood(benchmark::State &state)
             if (!station.start(stationCommand(folder, port)))
                 die(QStringLiteral("the windowed station did not start: ") + boxes.texts.join(QStringLiteral(" | ")));
             station.show();
-            window.showPage(2);
+            window.showPage(g_frontPage);
             auto *page = window.findChild<RecordsPageWidget *>();
-            if (!page || !page->isVisible())
-                die(QStringLiteral("the reports page is not in front"));
-            paintFilled(*page);
-            g_listRows = std::max<qint64>(g_listRows, page->model().rowCount());
+            if (!page || page->isVisible() != (g_frontPage == 2))
+                die(QStringLiteral("the reports page is not where it was asked for"));
+            if (g_frontPage == 2) {
+                paintFilled(*page);
+                g_listRows = std::max<qint64>(g_listRows, page->model().rowCount());
+            }
             FloodRound round = floodWithProbe(*station.core().database(), port);
             state.SetIterationTime(round.flood.value(QStringLiteral("elapsed_s")));
             g_windowRounds.push_back(std::move(round));
@@ -837,6 +895,8 @@ void registerBenchmarks()
         ->Iterations(Iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("SiteNameQuery", SiteNameQuery)
         ->Iterations(Iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SiteNumberQuery", SiteNumberQuery)
+        ->Iterations(Iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("OneDayQuery", OneDayQuery)
         ->Iterations(Iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Export", Export)
@@ -865,10 +925,12 @@ void printPlan(const char *what, const QStringList &plan)
         std::printf("      %s plan: %s\n", what, qPrintable(line));
 }
 
+// Every step on the report table searches an index (a scan, even along an index, reads it all).
 bool usesIndex(const QStringList &plan)
 {
     for (const QString &line : plan) {
-        if (line.contains(QLatin1String("AutoReportLog")) && !line.contains(QLatin1String("INDEX")))
+        if (line.contains(QLatin1String("AutoReportLog"))
+            && !(line.startsWith(QLatin1String("SEARCH")) && line.contains(QLatin1String("INDEX"))))
             return false;
     }
     return !plan.isEmpty();
@@ -934,6 +996,8 @@ void printSummary()
     std::printf("    peak resident growth: page %.1f MB, C API %.1f MB; ratio %.2f (limit <= 3.00: %s)\n",
                 p.firstGrowthMb, c.firstGrowthMb, ratioOf(p.firstGrowthMb, c.firstGrowthMb),
                 verdict(p.firstGrowthMb <= 3 * std::max(c.firstGrowthMb, 0.0)));
+    std::printf("    of it, a bare QTableView of as many empty rows shown in the same window: %.1f MB\n",
+                g_bareViewGrowthMb);
     std::printf("  scrolled to the end: page until painted median %.1f ms; C API pages %s %.1f ms; ratio %.2f "
                 "(no limit%s)\n",
                 p.endMs, qPrintable([] {
@@ -949,6 +1013,7 @@ void printSummary()
 
     printQuery(g_siteName);
     printQuery(g_oneDay);
+    printQuery(g_siteNumber);
 
     for (int format = 0; format < 2; ++format) {
         const char *name = format == 0 ? "CSV" : "workbook";
@@ -986,6 +1051,8 @@ int main(int argc, char **argv)
             g_benchDir = options.benchDir;
             if (options.values.contains(QStringLiteral("--seconds")))
                 g_floodSeconds = options.values.value(QStringLiteral("--seconds")).toDouble();
+            if (options.values.contains(QStringLiteral("--front-page")))
+                g_frontPage = options.values.value(QStringLiteral("--front-page")).toInt();
             if (options.values.contains(QStringLiteral("--flood-rounds")))
                 g_floodRounds = std::max(1, options.values.value(QStringLiteral("--flood-rounds")).toInt());
             g_largeFolder = makeLargeFolder(g_benchDir);
@@ -1000,5 +1067,5 @@ int main(int argc, char **argv)
             delete g_host;
             g_bench.reset();
         },
-        {QStringLiteral("--seconds"), QStringLiteral("--flood-rounds")});
+        {QStringLiteral("--seconds"), QStringLiteral("--flood-rounds"), QStringLiteral("--front-page")});
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the station benchmarks in a Release build folder (build-bench/ in the repository) and
-# runs them: report ingest, a command end to end, start-up with a large database, a backup of that
-# database under a flood of reports, the report list on a million rows. Not part of CTest or CI:
-# they take minutes and want a quiet machine (the load average is printed with each). `window` runs the station with its window on
-# the offscreen platform (no display needed).
+# runs them: report ingest, a command end to end, start-up with a large database, the site map and a
+# site's opening into the Configure page, a Query clicked on that page until its answer is painted,
+# a backup of that database under a flood of reports, the report list on a million rows. Not part
+# of CTest or CI: they take minutes and want a quiet machine (the load average is printed with
+# each). `window` runs the station with its window on the offscreen platform (no display needed).
 #
-#   bench/run-benchmarks.sh [ingest|command|startup|site_map|backup|window|records ...]
+#   bench/run-benchmarks.sh [ingest|command|startup|site_map|site_open|page_query|backup|window|records ...]
 #
 # Environment: BUILD_DIR (default: build-bench/ in the repository), JOBS for the build
 # (default 2), FLOOD_SECONDS (length of each flood of the ingest benchmark, default 10),
@@ -19,7 +20,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$repo/build-bench}"
 benches=("$@")
 if [ ${#benches[@]} -eq 0 ]; then
-  benches=(ingest command startup site_map site_open backup)
+  benches=(ingest command startup site_map site_open page_query backup)
 fi
 
 "$repo/scripts/install-deps.sh"

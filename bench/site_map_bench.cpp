@@ -5,7 +5,10 @@
 // connection: the least any refresh that looks at every unit can cost. MapRead is the map's one
 // statement and the cells it builds (readSiteMap); MapRefresh adds what the window does with them:
 // every cell's text rebuilt and every cell painted offscreen (the grid rendered into an image).
-// The figure of interest is MapRefresh / CApiStepSelectAll (target: at most 2).
+// The figure of interest is MapRefresh / CApiStepSelectAll (target: at most 2). The grid keeps a
+// picture of each cell and draws a cell again only when what it shows changed, so MapRefresh (the
+// data unchanged, as between most refreshes) copies every cell's picture; MapRefreshAllChanged is
+// the worst case, every one of the 200 cells changed at every refresh and drawn again.
 //
 // Usage: site_map_bench [--bench-dir DIR] [Google Benchmark flags]. The database is a copy of the
 // shipped one (Data/DataB_Monitor.db beside the program) in DIR, by default a temporary folder.
@@ -134,6 +137,33 @@ void MapRefresh(benchmark::State &state)
     }
 }
 
+// The same, with every cell's lamp changed at every refresh (every alarm raised or cleared, as
+// when the link comes or goes and all lamps turn grey): each refresh reads the map, then gives the
+// grid either what it read or the same with every alarm flag turned over, so that each of the 200
+// cells is drawn again. (A changed name costs the layout of its text on top, as anywhere.)
+void MapRefreshAllChanged(benchmark::State &state)
+{
+    auto first = rm::readSiteMap(*g_database);
+    if (!first)
+        die(first.error().text);
+    rm::SiteMapSnapshot other = *first;
+    for (auto &cell : other.cells) {
+        if (cell)
+            cell->alarm = !cell->alarm;
+    }
+    QImage canvas(g_grid->size(), QImage::Format_ARGB32_Premultiplied);
+    bool flip = false;
+    for (auto _ : state) {
+        auto map = rm::readSiteMap(*g_database);
+        if (!map)
+            die(map.error().text);
+        flip = !flip;
+        g_grid->setSnapshot(flip ? other : *map);
+        QPainter painter(&canvas);
+        g_grid->render(&painter);
+    }
+}
+
 // Rebuilding the cells from a snapshot read once, for the record.
 void MapCellsOnly(benchmark::State &state)
 {
@@ -157,6 +187,7 @@ void MapPaintOnly(benchmark::State &state)
 BENCHMARK(CApiStepSelectAll)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MapRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MapRefresh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MapRefreshAllChanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MapCellsOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MapPaintOnly)->Unit(benchmark::kMicrosecond);
 

@@ -116,6 +116,10 @@ CREATE TABLE Tab_DevParam (
 CREATE INDEX Tab_DevParam_Unit ON Tab_DevParam (DevName, ParamClass, ParamCode);
 -- Every alarm report empties the alarm values of its unit: the unit's rows of one class.
 CREATE INDEX Tab_DevParam_UnitClass ON Tab_DevParam (DevNum, SubDevNum, ParamClass);
+-- The alarm values that report must empty: only the unit's alarm rows that hold a value, so the
+-- report reads none of the others (the station's statement repeats this condition word for word).
+CREATE INDEX Tab_DevParam_AlarmValues ON Tab_DevParam (DevNum, SubDevNum)
+  WHERE ParamClass = 'Alarm Status' AND QueryValue <> '';
 
 -- Parameter templates of a main unit (Near) and a remote unit (Far). Exactly the columns of
 -- Tab_DevParam in the same order, so that unit creation copies them column by column. DevNum,
@@ -178,9 +182,10 @@ CREATE TABLE AutoReportLog (
 );
 
 -- The report list reads newest first (ReportTime, then ReportId, which every index holds), whole
--- or filtered by site; the station adds the site indexes to a database made before them.
+-- or filtered by site name; the station adds the site name index to a database made before it.
+-- Every index costs each stored report an insert, so the site number has none: its query reads
+-- along the report time index (what either costs: README, Performance).
 CREATE INDEX AutoReportLog_ReportTime ON AutoReportLog (ReportTime);
-CREATE INDEX AutoReportLog_DevNum_ReportTime ON AutoReportLog (DevNum, ReportTime);
 CREATE INDEX AutoReportLog_DevName_ReportTime ON AutoReportLog (DevName, ReportTime);
 
 -- Accounts. UserPsw holds an Argon2id hash string (libsodium crypto_pwhash_str), never a password.

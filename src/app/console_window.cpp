@@ -44,7 +44,8 @@ void ConsoleWindow::flush()
         return;
     std::fwrite(m_gathered.constData(), 1, static_cast<std::size_t>(m_gathered.size()), m_out);
     std::fflush(m_out);
-    m_gathered.clear();
+    // Emptied, its memory kept for the next event's lines.
+    m_gathered.resize(0);
 }
 
 void ConsoleWindow::writeOut(const QString &line)

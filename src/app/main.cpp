@@ -4,6 +4,7 @@
 #include "app/station_program.h"
 #include "app/window_icon.h"
 #include "engine/local_time_zone.h"
+#include "store/storage_engine_setup.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 int main(int argc, char *argv[])
 {
     rm::pinLocalTimeZone();
+    rm::setUpStorageEngine();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

@@ -244,9 +244,12 @@ void ConfigPage::refreshParameterPage(int page, std::optional<quint16> locateCod
     if (page < 0 || page >= ParameterPageCount)
         return;
     if (!locateCode) {
-        // A command about to read the selected rows: at once, and it starts no merging, so the
-        // answer that follows is shown without delay.
-        reloadPage(page, std::nullopt);
+        // A command about to read its selected rows. Every edit of the page is written to its row
+        // at once, so the rows the command reads are current already; the page is re-read once,
+        // with the answer (merged refreshes run when the answer wait ends), or at the end of the
+        // interval when none comes.
+        m_refreshCodes[std::size_t(page)] = std::nullopt;
+        m_refreshes[std::size_t(page)]->defer();
         return;
     }
     m_refreshCodes[std::size_t(page)] = locateCode;

@@ -99,13 +99,17 @@ bool ParameterPageModel::load(const QString &unitName)
 void ParameterPageModel::show(const QString &unitName, QVector<ParameterRow> rows)
 {
     if (unitName == m_unitName && sameKeys(rows, m_rows)) {
-        // The same rows again: only the cells that changed, row by row. Ranges of several cells
-        // leave an open editor alone only because the delegate sets an editor's data once.
+        // The same rows again: only the cells that changed, each on its own, so that the view
+        // repaints those cells alone (a range of cells repaints the whole view). An open editor
+        // keeps what is typed in it because the delegate sets an editor's data once.
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (rows[i] == m_rows[i])
                 continue;
-            m_rows[i] = rows[i];
-            Q_EMIT dataChanged(index(int(i), 0), index(int(i), columnCount() - 1));
+            std::swap(m_rows[i], rows[i]);
+            for (int c = 0; c < columnCount(); ++c) {
+                if (shownDiffers(m_rows[i], rows[i], m_page.columns[std::size_t(c)]))
+                    Q_EMIT dataChanged(index(int(i), c), index(int(i), c));
+            }
         }
         return;
     }
@@ -151,6 +155,12 @@ int ParameterPageModel::rowCount(const QModelIndex &parent) const
 int ParameterPageModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_page.columns.size());
+}
+
+bool ParameterPageModel::shownDiffers(const ParameterRow &a, const ParameterRow &b, const PageColumn &column) const
+{
+    return column.tickBox ? flag(a, column.field) != flag(b, column.field)
+                          : text(a, column.field) != text(b, column.field);
 }
 
 QString ParameterPageModel::text(const ParameterRow &row, ParamField field) const

@@ -90,6 +90,8 @@ public:
 private:
     QString text(const ParameterRow &row, ParamField field) const;
     bool flag(const ParameterRow &row, ParamField field) const;
+    // Whether a cell of `column` shows something else for row `a` than for row `b`.
+    bool shownDiffers(const ParameterRow &a, const ParameterRow &b, const PageColumn &column) const;
     // Re-reads one row after a refused write, so the cell shows what is stored.
     void restoreRow(int index);
 

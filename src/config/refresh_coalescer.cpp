@@ -20,6 +20,13 @@ void RefreshCoalescer::request()
     m_run();
 }
 
+void RefreshCoalescer::defer()
+{
+    m_pending = true;
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
 void RefreshCoalescer::flush()
 {
     if (!m_pending)

@@ -18,6 +18,9 @@ public:
     RefreshCoalescer(int intervalMs, std::function<void()> run, QObject *parent = nullptr);
 
     void request();
+    // A request that need not run at once: it waits for the next flush or the end of the
+    // interval (started now when none runs), merged with whatever comes meanwhile.
+    void defer();
     // Runs a merged request now, if one waits; the interval goes on, so a flood stays merged.
     void flush();
     bool pending() const { return m_pending; }

@@ -33,6 +33,9 @@ CommEngine::CommEngine(Database &database, LinkPort &links, EngineWindow &window
 {
     m_answerTimer.setInterval(m_settings.answerTickMs);
     connect(&m_answerTimer, &QTimer::timeout, this, &CommEngine::onAnswerTick);
+    const QString timeFormat = m_settings.timeFormat.isEmpty() ? m_settings.locale.timeFormat(QLocale::LongFormat)
+                                                               : m_settings.timeFormat;
+    m_stamp.usable = !timeFormat.contains(QLatin1Char('z'));
 }
 
 CommEngine::~CommEngine() = default;
@@ -62,6 +65,14 @@ void CommEngine::startAnswerWait()
     m_state.AnswerPending = true;
     m_state.AnswerTicks = 0;
     // On the SMS link the modem link's own tick timer watches the message's "OK".
+    if (m_state.CommStyle != CommSms)
+        m_answerTimer.start();
+}
+
+void CommEngine::resumeAnswerWait()
+{
+    // The ticks counted so far stay: the wait still ends when it would have.
+    m_state.AnswerPending = true;
     if (m_state.CommStyle != CommSms)
         m_answerTimer.start();
 }
@@ -225,12 +236,20 @@ QDateTime CommEngine::now() const
 QString CommEngine::stamp() const
 {
     const QDateTime at = now();
+    const QDate day = at.date();
+    const int second = at.time().msecsSinceStartOfDay() / 1000;
+    const int offset = at.offsetFromUtc();
+    if (m_stamp.usable && m_stamp.second == second && m_stamp.offsetFromUtc == offset && m_stamp.date == day)
+        return m_stamp.text;
     const QLocale &locale = m_settings.locale;
     const QString date = m_settings.dateFormat.isEmpty() ? locale.toString(at.date(), QLocale::ShortFormat)
                                                          : locale.toString(at.date(), m_settings.dateFormat);
     const QString time = m_settings.timeFormat.isEmpty() ? locale.toString(at.time(), QLocale::LongFormat)
                                                          : locale.toString(at.time(), m_settings.timeFormat);
-    return date + QLatin1Char(' ') + time;
+    QString text = date + QLatin1Char(' ') + time;
+    if (m_stamp.usable)
+        m_stamp = StampCache{true, day, second, offset, text};
+    return text;
 }
 
 void CommEngine::logStamped(const QString &tag, const QString &text)

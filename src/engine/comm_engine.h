@@ -195,6 +195,8 @@ private:
 
     // Answer wait (Timer1) of the serial and network links.
     void startAnswerWait();
+    // Takes up again a wait that a send stopped, keeping its ticks.
+    void resumeAnswerWait();
     void onAnswerTick();
 
     QString stamp() const;
@@ -218,6 +220,17 @@ private:
     int m_batchDepth = 0;                // open beginFrameBatch() calls
     bool m_connectionWarningShown = false;
     int m_storeFailures = 0; // failed writes since the disk last accepted a commit
+    // The last log stamp, by the local second it shows: a report logs two lines, and a flood
+    // hundreds in a second, which would each format the same date and time through the locale.
+    // Not kept when the time format shows fractions of a second.
+    struct StampCache {
+        bool usable = false;
+        QDate date;
+        int second = -1;
+        int offsetFromUtc = 0;
+        QString text;
+    };
+    mutable StampCache m_stamp;
 };
 
 } // namespace rm

@@ -1,7 +1,6 @@
 #include "records/report_export.h"
 
 #include "records/report_rows.h"
-#include "records/report_time_text.h"
 #include "store/durable_file.h"
 #include "store/file_connection.h"
 
@@ -9,11 +8,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
-#include <QSqlQuery>
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace rm {
 
@@ -27,27 +29,65 @@ QString tr(const char *text)
     return QCoreApplication::translate("rm", text);
 }
 
+// One row of the list's statement as the engine keeps it: UTF-8 texts by ReportColumn (the
+// Option entry unused: see selectFlag), each ended by a NUL, valid until the next step. Written
+// as they are read, without a conversion to UTF-16 and back per cell.
+struct StoredRow
+{
+    bool selectFlag = false;
+    std::array<QByteArrayView, ReportColumnCount> texts;
+};
+
 // Writes rows one at a time; fails with a reason.
 class RowSink
 {
 public:
     virtual ~RowSink() = default;
     virtual std::optional<QString> begin(const QString &path) = 0;
-    virtual std::optional<QString> write(const ReportRow &row) = 0;
+    virtual std::optional<QString> write(const StoredRow &row) = 0;
     virtual std::optional<QString> finish() = 0; // the file is complete and closed
     virtual void abandon() = 0;                  // the file is closed, whatever it holds
 };
 
 // RFC 4180: a field holding a comma, a quote or a line break is quoted, quotes doubled.
-QByteArray csvField(const QString &text)
+void appendCsvField(std::string &line, QByteArrayView field)
 {
-    QByteArray field = text.toUtf8();
-    if (field.contains(',') || field.contains('"') || field.contains('\n')
-        || field.contains('\r')) {
-        field.replace("\"", "\"\"");
-        field = '"' + field + '"';
+    const auto special = [](char c) { return c == ',' || c == '"' || c == '\n' || c == '\r'; };
+    if (std::none_of(field.begin(), field.end(), special)) {
+        line.append(field.data(), std::size_t(field.size()));
+        return;
     }
-    return field;
+    line += '"';
+    for (const char c : field) {
+        if (c == '"')
+            line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+// The stored form 'yyyy-MM-dd HH:mm:ss' read without QDateTime's format parser (a workbook holds
+// a cell per row); std::nullopt when the text is not a valid date and time of that form.
+std::optional<lxw_datetime> storedDateTime(QByteArrayView text)
+{
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':'
+        || text[16] != ':')
+        return std::nullopt;
+    bool ok = true;
+    const auto number = [&](qsizetype at, qsizetype digits) {
+        int value = 0;
+        for (qsizetype i = at; i < at + digits; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                ok = false;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    lxw_datetime cell{number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2),
+                      double(number(17, 2))};
+    if (!ok || !QDate::isValid(cell.year, cell.month, cell.day) || !QTime::isValid(cell.hour, cell.min, int(cell.sec)))
+        return std::nullopt;
+    return cell;
 }
 
 class CsvSink : public RowSink
@@ -55,30 +95,36 @@ class CsvSink : public RowSink
 public:
     std::optional<QString> begin(const QString &path) override
     {
+        // Unbuffered: the lines are gathered here and written a chunk at a time.
         m_file.setFileName(path);
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             return m_file.errorString();
-        QByteArray header("\xEF\xBB\xBF");
+        m_chunk.reserve(ChunkBytes + 4096);
+        m_chunk = "\xEF\xBB\xBF";
         for (int column = 0; column < ReportColumnCount; ++column) {
             if (column > 0)
-                header += ',';
-            header += csvField(ReportColumns[std::size_t(column)].caption.toString());
+                m_chunk += ',';
+            appendCsvField(m_chunk, ReportColumns[std::size_t(column)].caption.toString().toUtf8());
         }
-        return put(header + "\r\n");
+        m_chunk += "\r\n";
+        return std::nullopt;
     }
 
-    std::optional<QString> write(const ReportRow &row) override
+    std::optional<QString> write(const StoredRow &row) override
     {
-        QByteArray line = row.selectFlag ? "TRUE" : "FALSE";
-        for (int column = 1; column < ReportColumnCount; ++column)
-            line += ',' + csvField(row.texts[std::size_t(column)]);
-        return put(line + "\r\n");
+        m_chunk += row.selectFlag ? "TRUE" : "FALSE";
+        for (int column = 1; column < ReportColumnCount; ++column) {
+            m_chunk += ',';
+            appendCsvField(m_chunk, row.texts[std::size_t(column)]);
+        }
+        m_chunk += "\r\n";
+        return m_chunk.size() >= ChunkBytes ? put() : std::nullopt;
     }
 
     std::optional<QString> finish() override
     {
-        if (!m_file.flush())
-            return m_file.errorString();
+        if (auto error = put())
+            return error;
         m_file.close();
         return std::nullopt;
     }
@@ -86,14 +132,18 @@ public:
     void abandon() override { m_file.close(); }
 
 private:
-    std::optional<QString> put(const QByteArray &bytes)
+    static constexpr std::size_t ChunkBytes = 64 * 1024;
+
+    std::optional<QString> put()
     {
-        if (m_file.write(bytes) != bytes.size())
+        if (m_file.write(m_chunk.data(), qint64(m_chunk.size())) != qint64(m_chunk.size()))
             return m_file.errorString();
+        m_chunk.clear(); // keeps its capacity
         return std::nullopt;
     }
 
     QFile m_file;
+    std::string m_chunk; // lines not written yet
 };
 
 QString lxwReason(lxw_error error)
@@ -124,7 +174,7 @@ public:
         return nextSheet();
     }
 
-    std::optional<QString> write(const ReportRow &row) override
+    std::optional<QString> write(const StoredRow &row) override
     {
         if (m_row > m_rowsPerSheet) {
             if (auto error = nextSheet())
@@ -133,17 +183,16 @@ public:
         const auto r = lxw_row_t(m_row);
         lxw_error error = worksheet_write_boolean(m_sheet, r, 0, row.selectFlag, nullptr);
         for (int column = 1; error == LXW_NO_ERROR && column < ReportColumnCount; ++column) {
-            const QString &text = row.texts[std::size_t(column)];
+            const QByteArrayView text = row.texts[std::size_t(column)];
             const auto c = lxw_col_t(column);
-            const QDateTime time = column == int(ReportColumn::ReportTime) ? storedReportTime(text)
-                                                                           : QDateTime();
-            if (time.isValid()) {
-                lxw_datetime cell{time.date().year(), time.date().month(), time.date().day(),
-                                  time.time().hour(), time.time().minute(),
-                                  double(time.time().second())};
+            const auto time = column == int(ReportColumn::ReportTime) ? storedDateTime(text)
+                                                                      : std::nullopt;
+            if (time) {
+                lxw_datetime cell = *time;
                 error = worksheet_write_datetime(m_sheet, r, c, &cell, m_time);
             } else if (!text.isEmpty()) {
-                error = worksheet_write_string(m_sheet, r, c, text.toUtf8().constData(), nullptr);
+                // The engine's texts end with a NUL.
+                error = worksheet_write_string(m_sheet, r, c, text.data(), nullptr);
             }
         }
         ++m_row;
@@ -287,19 +336,14 @@ ExportResult exportReports(const ExportRequest &request, const std::atomic<bool>
     if (auto error = sink->begin(part))
         return fail(*error);
 
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    const QString sql = reportSelectSql(bounded, true);
-    if (!query.prepare(sql))
-        return fail(query.lastError().text());
-    for (qsizetype i = 0; i < bounded.bindings.size(); ++i)
-        query.bindValue(int(i), bounded.bindings.at(i));
-    if (!query.exec())
-        return fail(query.lastError().text());
-
+    EngineStatement statement(db, reportSelectSql(bounded, true), bounded.bindings);
+    StoredRow row;
     qint64 rows = 0;
-    while (query.next()) {
-        if (auto error = sink->write(reportRowOf(query)))
+    while (statement.next()) {
+        row.selectFlag = statement.integer(1) != 0;
+        for (int column = 1; column < ReportColumnCount; ++column)
+            row.texts[std::size_t(column)] = statement.text(column + 1);
+        if (auto error = sink->write(row))
             return fail(*error);
         if (++rows % ProgressEveryRows == 0) {
             if (cancel.load()) {
@@ -312,8 +356,8 @@ ExportResult exportReports(const ExportRequest &request, const std::atomic<bool>
                 progress(rows, counts->count);
         }
     }
-    if (query.lastError().isValid())
-        return fail(query.lastError().text());
+    if (statement.failed())
+        return fail(statement.error());
     if (cancel.load()) {
         sink->abandon();
         QFile::remove(part);

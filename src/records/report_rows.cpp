@@ -1,7 +1,5 @@
 #include "records/report_rows.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
@@ -15,20 +13,9 @@ const QString SelectColumns = QStringLiteral(
     "ReportId, selectFlag, DevName, DevNum, SubDevNum, ReportItem, AlarmItem, AlarmStatus, "
     "ReportTime");
 
-DbError errorOf(const QSqlQuery &query, const QString &sql)
+DbError errorOf(const EngineStatement &statement)
 {
-    return DbError{sql, query.lastError().text(), query.lastError().nativeErrorCode()};
-}
-
-// Prepares and runs `sql` forward only: nothing is cached row by row.
-bool run(QSqlQuery &query, const QString &sql, const QVariantList &bindings)
-{
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return false;
-    for (qsizetype i = 0; i < bindings.size(); ++i)
-        query.bindValue(int(i), bindings.at(i));
-    return query.exec();
+    return DbError{statement.sql(), statement.error(), statement.nativeCode()};
 }
 
 } // namespace
@@ -46,13 +33,13 @@ QString reportSelectSql(const ReportCondition &bounded, bool newestFirst)
                         : QStringLiteral(" order by ReportTime asc, ReportId asc"));
 }
 
-ReportRow reportRowOf(const QSqlQuery &query)
+ReportRow reportRowOf(const EngineStatement &statement)
 {
     ReportRow row;
-    row.reportId = query.value(0).toLongLong();
-    row.selectFlag = query.value(1).toLongLong() != 0;
+    row.reportId = statement.integer(0);
+    row.selectFlag = statement.integer(1) != 0;
     for (int column = 1; column < ReportColumnCount; ++column)
-        row.texts[std::size_t(column)] = query.value(column + 1).toString();
+        row.texts[std::size_t(column)] = QString::fromUtf8(statement.text(column + 1));
     return row;
 }
 
@@ -62,10 +49,10 @@ DbResult<ReportCounts> readReportCounts(const QSqlDatabase &connection,
     const QString sql = QStringLiteral("select count(*), coalesce(max(ReportId), 0) from "
                                        "AutoReportLog")
                       + condition.whereClause();
-    QSqlQuery query(connection);
-    if (!run(query, sql, condition.bindings) || !query.next())
-        return errorOf(query, sql);
-    return ReportCounts{query.value(0).toLongLong(), query.value(1).toLongLong()};
+    EngineStatement statement(connection, sql, condition.bindings);
+    if (!statement.next())
+        return errorOf(statement);
+    return ReportCounts{statement.integer(0), statement.integer(1)};
 }
 
 DbResult<QList<ReportRow>> readReportPage(const QSqlDatabase &connection,
@@ -83,14 +70,12 @@ DbResult<QList<ReportRow>> readReportPage(const QSqlDatabase &connection,
 
     const ReportCondition bounded = boundedCondition(condition, mark);
     const QString sql = reportSelectSql(bounded, fromNewest) + QStringLiteral(" limit ? offset ?");
-    QSqlQuery query(connection);
-    if (!run(query, sql, bounded.bindings + QVariantList{limit, skip}))
-        return errorOf(query, sql);
+    EngineStatement statement(connection, sql, bounded.bindings + QVariantList{limit, skip});
     rows.reserve(limit);
-    while (query.next())
-        rows.append(reportRowOf(query));
-    if (query.lastError().isValid())
-        return errorOf(query, sql);
+    while (statement.next())
+        rows.append(reportRowOf(statement));
+    if (statement.failed())
+        return errorOf(statement);
     if (!fromNewest)
         std::reverse(rows.begin(), rows.end());
     return rows;
@@ -105,12 +90,10 @@ DbResult<qint64> readReportPosition(const QSqlDatabase &connection,
         const ReportCondition held = bounded.and_(QStringLiteral("ReportId = ?"), {key.reportId});
         const QString sql = QStringLiteral("select ReportTime from AutoReportLog")
                           + held.whereClause();
-        QSqlQuery query(connection);
-        if (!run(query, sql, held.bindings))
-            return errorOf(query, sql);
-        if (!query.next())
-            return qint64(-1);
-        if (query.value(0).toString() != key.reportTime)
+        EngineStatement statement(connection, sql, held.bindings);
+        if (!statement.next())
+            return statement.failed() ? DbResult<qint64>(errorOf(statement)) : DbResult<qint64>(qint64(-1));
+        if (QString::fromUtf8(statement.text(0)) != key.reportTime)
             return qint64(-1);
     }
     // Rows before it: newer, or as new with a larger ReportId. The range on ReportTime is what
@@ -119,10 +102,10 @@ DbResult<qint64> readReportPosition(const QSqlDatabase &connection,
         QStringLiteral("ReportTime >= ? and not (ReportTime = ? and ReportId <= ?)"),
         {key.reportTime, key.reportTime, key.reportId});
     const QString sql = QStringLiteral("select count(*) from AutoReportLog") + before.whereClause();
-    QSqlQuery query(connection);
-    if (!run(query, sql, before.bindings) || !query.next())
-        return errorOf(query, sql);
-    return query.value(0).toLongLong();
+    EngineStatement statement(connection, sql, before.bindings);
+    if (!statement.next())
+        return errorOf(statement);
+    return statement.integer(0);
 }
 
 } // namespace rm

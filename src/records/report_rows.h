@@ -11,6 +11,7 @@
 #include "records/report_columns.h"
 #include "records/report_filter.h"
 #include "store/db_result.h"
+#include "store/engine_statement.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -50,8 +51,8 @@ struct ReportCounts
 //  order by ...": the statement that reads a list, newest first (or oldest first).
 ReportCondition boundedCondition(const ReportCondition &condition, qint64 mark);
 QString reportSelectSql(const ReportCondition &bounded, bool newestFirst);
-// A row of a reportSelectSql() statement.
-ReportRow reportRowOf(const class QSqlQuery &query);
+// The current row of a reportSelectSql() statement.
+ReportRow reportRowOf(const EngineStatement &statement);
 
 DbResult<ReportCounts> readReportCounts(const QSqlDatabase &connection,
                                         const ReportCondition &condition);

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 namespace rm {
 
@@ -75,23 +76,7 @@ SiteMapGrid::SiteMapGrid(QWidget *parent) : QTableWidget(SiteMapRows, SiteMapCol
 void SiteMapGrid::setSnapshot(const SiteMapSnapshot &snapshot)
 {
     m_snapshot = snapshot;
-    // The texts are laid out once and drawn from their layout at every paint; a text that did
-    // not change keeps its layout. Names too long for a cell end in an ellipsis.
-    const QFontMetrics metrics(font());
-    const int width = CellWidth - TextLeft - 2;
-    for (std::size_t i = 0; i < m_texts.size(); ++i) {
-        const auto &cell = m_snapshot.cells[i];
-        CellTexts &texts = m_texts[i];
-        const QString number = cell ? cell->devNum : QString();
-        const QString name = cell ? cell->devName : QString();
-        if (texts.number.text() != number)
-            texts.number.setText(number);
-        if (texts.fullName != name) {
-            texts.fullName = name;
-            const bool tooLong = !name.isEmpty() && metrics.horizontalAdvance(name) > width;
-            texts.name.setText(tooLong ? metrics.elidedText(name, Qt::ElideRight, width) : name);
-        }
-    }
+    updateCellTexts(false);
     for (int row = 0; row < SiteMapRows; ++row) {
         for (int column = 0; column < SiteMapColumns; ++column) {
             const auto &cell = m_snapshot.at(column, row);
@@ -102,6 +87,37 @@ void SiteMapGrid::setSnapshot(const SiteMapSnapshot &snapshot)
         }
     }
     viewport()->update();
+}
+
+void SiteMapGrid::updateCellTexts(bool all)
+{
+    // The texts are laid out once and drawn from their layout; a text that did not change keeps
+    // its layout and its cell's picture. Names too long for a cell end in an ellipsis.
+    const QFontMetrics metrics(font());
+    const int width = CellWidth - TextLeft - 2;
+    for (std::size_t i = 0; i < m_cells.size(); ++i) {
+        const auto &cell = m_snapshot.cells[i];
+        CellPicture &shown = m_cells[i];
+        const QString number = cell ? cell->devNum : QString();
+        const QString name = cell ? cell->devName : QString();
+        if (all || shown.number.text() != number) {
+            shown.number.setText(number);
+            shown.picture = QPixmap();
+        }
+        if (all || shown.fullName != name) {
+            shown.fullName = name;
+            const bool tooLong = !name.isEmpty() && metrics.horizontalAdvance(name) > width;
+            shown.name.setText(tooLong ? metrics.elidedText(name, Qt::ElideRight, width) : name);
+            shown.picture = QPixmap();
+        }
+    }
+}
+
+void SiteMapGrid::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        updateCellTexts(true);
+    QTableWidget::changeEvent(event);
 }
 
 const QPixmap &SiteMapGrid::lampPicture(const std::optional<QColor> &fill)
@@ -121,6 +137,34 @@ const QPixmap &SiteMapGrid::lampPicture(const std::optional<QColor> &fill)
     return *found;
 }
 
+const QPixmap &SiteMapGrid::cellPicture(std::size_t index, const std::optional<QColor> &lamp, const QColor &ground)
+{
+    CellPicture &shown = m_cells[index];
+    const QRgb lampKey = lamp ? lamp->rgba() : 0;
+    const qreal ratio = devicePixelRatioF();
+    if (!shown.picture.isNull() && shown.lamp == lampKey && shown.ground == ground.rgba()
+        && shown.picture.devicePixelRatio() == ratio)
+        return shown.picture;
+
+    // The cell inside its right and bottom grid lines, on its own opaque ground: copied, not
+    // blended, at every paint.
+    const QSize size = QSize(CellWidth - 1, CellHeight - 1) * ratio;
+    if (shown.picture.size() != size)
+        shown.picture = QPixmap(size);
+    shown.picture.setDevicePixelRatio(ratio);
+    shown.picture.fill(ground);
+    QPainter painter(&shown.picture);
+    painter.setFont(font());
+    painter.setPen(Qt::black);
+    painter.drawStaticText(TextLeft, NumberTop, shown.number);
+    painter.drawStaticText(TextLeft, NameTop, shown.name);
+    painter.drawPixmap(0, 0, lampPicture(lamp));
+    painter.end();
+    shown.lamp = lampKey;
+    shown.ground = ground.rgba();
+    return shown.picture;
+}
+
 void SiteMapGrid::paintEvent(QPaintEvent *event)
 {
     // One pass over the exposed cells, from the snapshot: no item data, no delegate, no database.
@@ -132,14 +176,30 @@ void SiteMapGrid::paintEvent(QPaintEvent *event)
     const int lastRow = rowAt(exposed.bottom()) < 0 ? SiteMapRows - 1 : rowAt(exposed.bottom());
     const bool network = networkLink();
     const QColor disconnected = palette().color(QPalette::Dark);
-    painter.fillRect(exposed, isEnabled() ? MapBackgroundColour : DisabledGridColour);
-    painter.setFont(font());
+    const QColor ground = isEnabled() ? MapBackgroundColour : DisabledGridColour;
 
-    if (SiteMapSnapshot::inside(m_selectedColumn, m_selectedRow)) {
-        painter.fillRect(QRect(columnViewportPosition(m_selectedColumn), rowViewportPosition(m_selectedRow),
-                               CellWidth, CellHeight),
-                         SelectedCellColour);
+    // The viewport beyond the last column and row.
+    const QRect cells(columnViewportPosition(0), rowViewportPosition(0), SiteMapColumns * CellWidth,
+                      SiteMapRows * CellHeight);
+    for (const QRect &beyond : QRegion(exposed).subtracted(cells))
+        painter.fillRect(beyond, ground);
+
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const int top = rowViewportPosition(row);
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            const QRect inside(columnViewportPosition(column), top, CellWidth - 1, CellHeight - 1);
+            const QColor cellGround = column == m_selectedColumn && row == m_selectedRow ? SelectedCellColour : ground;
+            const auto &cell = m_snapshot.at(column, row);
+            if (!cell) {
+                painter.fillRect(inside, cellGround);
+                continue;
+            }
+            const auto lamp = statusDotColour(network, cell->connectStatus, cell->alarm, disconnected);
+            painter.drawPixmap(inside.topLeft(),
+                               cellPicture(static_cast<std::size_t>(row * SiteMapColumns + column), lamp, cellGround));
+        }
     }
+
     // The grid lines: every cell has its right and bottom edge, so each column and row of the
     // exposed cells ends in one line across them all.
     const int left = columnViewportPosition(firstColumn);
@@ -150,22 +210,6 @@ void SiteMapGrid::paintEvent(QPaintEvent *event)
         painter.fillRect(QRect(columnViewportPosition(column) + CellWidth - 1, top, 1, height), GridLineColour);
     for (int row = firstRow; row <= lastRow; ++row)
         painter.fillRect(QRect(left, rowViewportPosition(row) + CellHeight - 1, width, 1), GridLineColour);
-
-    painter.setPen(Qt::black);
-    for (int row = firstRow; row <= lastRow; ++row) {
-        const int cellTop = rowViewportPosition(row);
-        for (int column = firstColumn; column <= lastColumn; ++column) {
-            const auto &cell = m_snapshot.at(column, row);
-            if (!cell)
-                continue;
-            const QPoint corner(columnViewportPosition(column), cellTop);
-            const CellTexts &texts = m_texts[static_cast<std::size_t>(row * SiteMapColumns + column)];
-            painter.drawStaticText(corner.x() + TextLeft, corner.y() + NumberTop, texts.number);
-            painter.drawStaticText(corner.x() + TextLeft, corner.y() + NameTop, texts.name);
-            painter.drawPixmap(corner,
-                               lampPicture(statusDotColour(network, cell->connectStatus, cell->alarm, disconnected)));
-        }
-    }
 }
 
 void SiteMapGrid::setSelectedCell(int column, int row)

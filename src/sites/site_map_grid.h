@@ -5,6 +5,10 @@
 // was given (setSnapshot), never from the database, and from the link kind it asks for at paint
 // time, so a link change shows at the next repaint.
 //
+// Each occupied cell is drawn once into a picture of its own and copied from it at every paint,
+// until what it shows changes (its texts, its lamp's colour, its ground: selected or not,
+// enabled or not): a refresh that changes one site draws the text of one cell, not of all.
+//
 // The item text of an occupied cell is five spaces and the site number, as the cell text always
 // was; tests and the page read it.
 //
@@ -54,23 +58,32 @@ Q_SIGNALS:
     void popupRequested(const QPoint &globalPos);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void onCurrentCellChanged(int row, int column);
+    // Brings the cells' texts in line with the snapshot; `all`: lay every text out again (the
+    // font changed).
+    void updateCellTexts(bool all);
     const QPixmap &lampPicture(const std::optional<QColor> &fill);
+    // The picture of the occupied cell at `index`, drawn again when stale.
+    const QPixmap &cellPicture(std::size_t index, const std::optional<QColor> &lamp, const QColor &ground);
 
     SiteMapSnapshot m_snapshot;
-    // The laid-out texts of each cell, kept while they do not change.
-    struct CellTexts
+    // What each cell shows, laid out and drawn once while it does not change.
+    struct CellPicture
     {
         QStaticText number;
         QStaticText name;
         QString fullName;
+        QPixmap picture;   // the cell without its grid lines; null until drawn, or when stale
+        QRgb lamp = 0;     // the lamp fill and the ground the picture was drawn with
+        QRgb ground = 0;
     };
-    std::array<CellTexts, SiteMapColumns * SiteMapRows> m_texts;
+    std::array<CellPicture, SiteMapColumns * SiteMapRows> m_cells;
     // The lamp pictures by fill colour, each drawn once.
     QHash<QRgb, QPixmap> m_lamps;
     std::function<bool()> m_networkLink;

@@ -30,22 +30,17 @@ struct StoredAlarms
 
 // The summary and AlarmStatus only, not the whole unit row: this runs for every report and
 // answer. The test is the one of summaryOfColumns: a column holding exactly the text "Alarm",
-// compared byte for byte whatever collation the column has.
+// compared byte for byte whatever collation the column has. The alarm columns have text affinity,
+// so they hold text, NULL or (written by another program) a blob, and neither NULL nor a blob
+// equals a text: one IN over the columns with the binary collation is that test, in one
+// comparison per column (NULL, when no column matches and some are NULL, reads as 0).
 DbResult<std::optional<StoredAlarms>> readAlarms(Database &database, const UnitKey &unit)
 {
     // Built once from the schema constants: the same text every call, so prepared once.
-    static const QString sql = [] {
-        QStringList tests;
-        tests.reserve(AlarmColumnCount);
-        for (int code = FirstAlarmCode; code <= LastAlarmCode; ++code) {
-            // The text is this station's own constant, written into the statement once rather than
-            // bound 38 times for every report.
-            tests.append(QStringLiteral("(typeof(%1)='text' and %1='%2' collate binary)")
-                             .arg(*alarmColumnName(static_cast<std::uint16_t>(code)), QString(AlarmText)));
-        }
-        return QStringLiteral("select coalesce(%1, 0), AlarmStatus from Tab_DevInfo where DevNum=? and SubDevNum=?")
-            .arg(tests.join(QStringLiteral(" or ")));
-    }();
+    static const QString sql =
+        QStringLiteral("select coalesce('%1' collate binary in (%2), 0), AlarmStatus from Tab_DevInfo "
+                       "where DevNum=? and SubDevNum=?")
+            .arg(QString(AlarmText), alarmColumnList());
     auto rows = database.exec(sql, {boundText(unit.devNum), boundText(unit.subDevNum)});
     if (!rows)
         return rows.error();

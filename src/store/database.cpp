@@ -1,12 +1,15 @@
 #include "store/database.h"
 
 #include "store/database_file.h"
+#include "store/engine_statement.h"
 #include "store/file_connection.h"
 #include "store/store_schema.h"
 #include "store/wal_checkpointer.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QScopeGuard>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 
@@ -42,58 +45,9 @@ struct Database::Statement
 
 namespace {
 
-// The engine's handle under a Qt SQL connection of the QSQLITE driver (null when it has none).
-sqlite3 *engineHandle(const QSqlDatabase &connection)
-{
-    const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
 QString engineText(sqlite3 *handle)
 {
     return QString::fromUtf8(sqlite3_errmsg(handle));
-}
-
-// Binds one value as Qt's SQLite driver would: null (or a null text) as NULL, numbers as numbers,
-// bytes as a blob, everything else as its text.
-int bindValue(sqlite3_stmt *statement, int index, const QVariant &value)
-{
-    if (value.isNull())
-        return sqlite3_bind_null(statement, index);
-    switch (value.typeId()) {
-    case QMetaType::QString: {
-        const QString &text = *static_cast<const QString *>(value.constData());
-        // The value outlives the step: bound without a copy.
-        return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
-    }
-    case QMetaType::Int:
-    case QMetaType::Bool:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-        return sqlite3_bind_int(statement, index, value.toInt());
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Long:
-        return sqlite3_bind_int64(statement, index, value.toLongLong());
-    case QMetaType::ULongLong:
-    case QMetaType::ULong:
-        return sqlite3_bind_int64(statement, index, sqlite3_int64(value.toULongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return sqlite3_bind_double(statement, index, value.toDouble());
-    case QMetaType::QByteArray: {
-        const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
-        return sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
-    }
-    default: {
-        const QString text = value.toString();
-        return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
-    }
-    }
 }
 
 // One column of the current row, as Qt's SQLite driver gives it: integers as 64-bit integers,
@@ -190,15 +144,18 @@ std::optional<DbError> Database::attach()
         return fail(checkpoints.error());
     // Indexes of the report list's queries and of the report path (data/schema.sql), which a
     // database made before them lacks: added once, when it is first opened.
-    for (const char *index : {"create index if not exists AutoReportLog_DevNum_ReportTime on "
-                              "AutoReportLog (DevNum, ReportTime)",
+    // The site number index of the report list, which a database of an earlier build may hold, is
+    // dropped: it cost every stored report an insert (see data/schema.sql).
+    for (const char *index : {"drop index if exists AutoReportLog_DevNum_ReportTime",
                               "create index if not exists AutoReportLog_DevName_ReportTime on "
                               "AutoReportLog (DevName, ReportTime)",
                               // and of the report path: the connection marks, the alarm values
                               "create index if not exists Tab_DevInfo_IPAddress_ConnectStatus on "
                               "Tab_DevInfo (IPAddress, ConnectStatus)",
                               "create index if not exists Tab_DevParam_UnitClass on "
-                              "Tab_DevParam (DevNum, SubDevNum, ParamClass)"}) {
+                              "Tab_DevParam (DevNum, SubDevNum, ParamClass)",
+                              "create index if not exists Tab_DevParam_AlarmValues on "
+                              "Tab_DevParam (DevNum, SubDevNum) where ParamClass = 'Alarm Status' and QueryValue <> ''"}) {
         if (const auto added = exec(QString::fromLatin1(index)); !added)
             return fail(added.error());
     }
@@ -234,11 +191,16 @@ std::optional<DbError> Database::close()
     // whole log and removes it.
     m_checkpointer.reset();
     // Statements next: the connection then closes with nothing left using it.
-    m_statements.clear();
+    forgetStatements();
     m_connection.close();
     m_handle = nullptr;
     m_open = false;
     return std::nullopt;
+}
+
+std::vector<CheckpointPass> Database::checkpointPasses() const
+{
+    return m_checkpointer ? m_checkpointer->recentPasses() : std::vector<CheckpointPass>();
 }
 
 std::optional<DbError> Database::reopen()
@@ -250,12 +212,39 @@ std::optional<DbError> Database::reopen()
     return attach();
 }
 
+void Database::forgetStatements()
+{
+    m_recent.fill(RecentStatement{});
+    m_statements.clear();
+}
+
+std::size_t Database::StatementTextHash::operator()(const QString &sql) const noexcept
+{
+    // FNV-1a over the length and at most 64 characters spread over the text: the statements of
+    // the station differ early (the table, the verb) or in their length.
+    constexpr qsizetype Samples = 64;
+    const qsizetype size = sql.size();
+    const QChar *text = sql.constData();
+    const qsizetype step = size <= Samples ? 1 : size / Samples;
+    std::size_t hash = 14695981039346656037ULL ^ std::size_t(size);
+    for (qsizetype i = 0; i < size; i += step) {
+        hash ^= text[i].unicode();
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
 DbResult<Database::Statement *> Database::prepared(const QString &sql)
 {
     if (!m_open || !m_handle)
         return DbError{sql, QStringLiteral("The database %1 is closed.").arg(m_path), {}};
-    if (const auto found = m_statements.find(sql); found != m_statements.end())
+    RecentStatement &recent = m_recent[(reinterpret_cast<std::uintptr_t>(sql.constData()) >> 4) % m_recent.size()];
+    if (recent.statement && recent.sql.constData() == sql.constData() && recent.sql.size() == sql.size())
+        return recent.statement;
+    if (const auto found = m_statements.find(sql); found != m_statements.end()) {
+        recent = RecentStatement{sql, found->second.get()};
         return found->second.get();
+    }
 
     auto statement = std::make_unique<Statement>();
     const void *tail = nullptr;
@@ -280,7 +269,7 @@ DbResult<Database::Statement *> Database::prepared(const QString &sql)
         statement->columns.append(name.mid(name.lastIndexOf(QLatin1Char('.')) + 1));
     }
     if (m_statements.size() >= MaxKeptStatements)
-        m_statements.clear();
+        forgetStatements();
     Statement *kept = statement.get();
     m_statements.emplace(sql, std::move(statement));
     return kept;
@@ -312,8 +301,32 @@ DbResult<const Database::Statement *> Database::run(const QString &sql, const QV
             sqlite3_clear_bindings(handle);
         }
     } reset{handle};
+    // Texts are bound in UTF-8, the database's own encoding, from a buffer kept for the next
+    // statement: the engine would otherwise convert every text from UTF-16 into memory of its own.
+    qsizetype textBytes = 0;
+    for (const QVariant &value : bindings) {
+        if (value.typeId() == QMetaType::QString)
+            textBytes += static_cast<const QString *>(value.constData())->size() * 3;
+    }
+    // A statement run from inside another's rows (forEachRow) has a buffer of its own.
+    QByteArray nestedText;
+    QByteArray &textBuffer = m_running > 0 ? nestedText : m_boundText;
+    textBuffer.resize(textBytes);
+    char *textAt = textBuffer.data();
+    ++m_running;
+    const auto running = qScopeGuard([this] { --m_running; });
     for (int i = 0; i < bindings.size(); ++i) {
-        if (const int rc = bindValue(handle, i + 1, bindings.at(i)); rc != SQLITE_OK)
+        const QVariant &value = bindings.at(i);
+        int rc = SQLITE_OK;
+        if (value.typeId() == QMetaType::QString && !value.isNull()) {
+            QStringEncoder toUtf8(QStringEncoder::Utf8);
+            char *begin = textAt;
+            textAt = toUtf8.appendToBuffer(begin, *static_cast<const QString *>(value.constData()));
+            rc = sqlite3_bind_text(handle, i + 1, begin, int(textAt - begin), SQLITE_STATIC);
+        } else {
+            rc = bindValue(handle, i + 1, value);
+        }
+        if (rc != SQLITE_OK)
             return DbError{sql, engineText(m_handle) + QStringLiteral(" Unable to bind parameters"), QString::number(rc)};
     }
 

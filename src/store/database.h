@@ -19,18 +19,22 @@
 //
 // Thread: a Database and everything obtained from it are used on the thread that opened it.
 
+#include "store/checkpoint_pass.h"
 #include "store/db_result.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -107,6 +111,10 @@ public:
     // same transaction is its consequence.
     std::optional<DbError> takeStorageFailure() { return std::exchange(m_storageFailure, std::nullopt); }
 
+    // The checkpointer's most recent passes (wal_checkpointer.h), for benchmarks; none while
+    // closed.
+    std::vector<CheckpointPass> checkpointPasses() const;
+
 private:
     struct Statement;
 
@@ -114,6 +122,7 @@ private:
     // Opens m_connection and applies the connection's settings; the checkpointer starts last.
     std::optional<DbError> attach();
     DbResult<Statement *> prepared(const QString &sql);
+    void forgetStatements();
     // The one place a statement runs: prepared (or found), bound, stepped to its end with each
     // row handed to `onRow`, and reset whichever way this returns.
     DbResult<const Statement *> run(const QString &sql, const QVariantList &bindings,
@@ -125,7 +134,26 @@ private:
     std::unique_ptr<WalCheckpointer> m_checkpointer;
     QSqlDatabase m_connection;
     sqlite3 *m_handle = nullptr; // the engine's handle under m_connection, while open
-    std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
+    // Hashed by the text's length and a sample of its characters only: the texts are few, some
+    // long (the alarm summary's runs to hundreds of characters) and looked up some twenty times
+    // per report; equal hashes are still told apart by the whole text.
+    struct StatementTextHash
+    {
+        std::size_t operator()(const QString &sql) const noexcept;
+    };
+    std::unordered_map<QString, std::unique_ptr<Statement>, StatementTextHash> m_statements;
+    // The statements last found, by where the text's characters are: a text held here (so its
+    // characters stay where they are while it is) or a constant of the program (QStringLiteral)
+    // is the same text when it is at the same place, which spares hashing it. Texts made from
+    // raw data (QString::fromRawData) over a buffer that is changed are not to be run.
+    struct RecentStatement
+    {
+        QString sql;
+        Statement *statement = nullptr;
+    };
+    std::array<RecentStatement, 64> m_recent;
+    QByteArray m_boundText; // the UTF-8 of the texts bound to the statement being run, kept for the next
+    int m_running = 0;      // statements being run (one inside another's rows: more than one)
     int m_transactionDepth = 0;
     bool m_open = false;
     std::optional<DbError> m_storageFailure;

@@ -6,6 +6,7 @@
 #include "store/db_result.h"
 #include "store/store_keys.h"
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -35,13 +36,39 @@ DbResult<std::optional<Row>> findParam(Database &database, const QString &unitNa
 // unit has no such row. For callers that need the name alone, such as every alarm of a report.
 DbResult<std::optional<QString>> findParamName(Database &database, const UnitKey &unit, std::uint16_t code);
 
+// The unit's row of `code`: its row id and ParamName (NULL read as ""); std::nullopt when the
+// unit has no such row. With setQueryValueAt(), what every alarm object of a report does: the row
+// is found once, by its key, and written by its row id.
+struct ParamRowName
+{
+    qint64 rowId = 0;
+    QString paramName;
+};
+DbResult<std::optional<ParamRowName>> findParamRow(Database &database, const UnitKey &unit, std::uint16_t code);
+// Writes QueryValue of the row `rowId` (of findParamRow()). Rows changed.
+DbResult<int> setQueryValueAt(Database &database, qint64 rowId, const QString &text);
+
 // Writes the last value read (QueryValue) or the value to set (SetValue) of the unit's row of
 // `code`. Rows changed: 0 when the unit has no row of that code.
 DbResult<int> setQueryValue(Database &database, const UnitKey &unit, std::uint16_t code, const QString &text);
 DbResult<int> setSetValue(Database &database, const UnitKey &unit, std::uint16_t code, const QString &text);
 
-// Empties QueryValue of all the unit's "Alarm Status" rows (an alarm report arrived).
+// Empties QueryValue of all the unit's "Alarm Status" rows (an alarm report arrived). Rows whose
+// value is empty already are neither read nor written (the partial index
+// Tab_DevParam_AlarmValues holds only the others).
 DbResult<int> clearAlarmQueryValues(Database &database, const UnitKey &unit);
+
+// The unit's "Alarm Status" rows that hold a value (those clearAlarmQueryValues() would empty):
+// their row ids and object codes. Read, not written: a report that brings the same alarms again
+// empties none of them.
+struct FilledAlarmValue
+{
+    qint64 rowId = 0;
+    std::uint16_t code = 0;
+};
+DbResult<QList<FilledAlarmValue>> filledAlarmValues(Database &database, const UnitKey &unit);
+// Empties QueryValue of the row `rowId` (one of filledAlarmValues()).
+DbResult<int> clearQueryValueAt(Database &database, qint64 rowId);
 
 // SelectFlag of all rows of one unit and class ("Select all" / "Cancel").
 DbResult<int> setSelectFlags(Database &database, const QString &unitName, const QString &paramClass,

@@ -23,5 +23,8 @@ struct ReportRecord
 
 // Appends the row; gives its ReportId.
 DbResult<qint64> insertReport(Database &database, const ReportRecord &report);
+// The same with the stored text of report.reportTime (storedDateTimeText) given: the rows of one
+// report share their time, which is then converted once.
+DbResult<qint64> insertReport(Database &database, const ReportRecord &report, const QString &reportTimeText);
 
 } // namespace rm

@@ -1,12 +1,22 @@
 #include "store/store_schema.h"
 
+#include <array>
+
 namespace rm {
 
 std::optional<QString> alarmColumnName(std::uint16_t code)
 {
+    // Built once: asked for every alarm object of every report.
+    static const std::array<QString, AlarmColumnCount> names = [] {
+        std::array<QString, AlarmColumnCount> built;
+        for (int i = 0; i < AlarmColumnCount; ++i)
+            built[std::size_t(i)] =
+                QStringLiteral("alarm") + QString::number(FirstAlarmCode + i, 16).rightJustified(4, u'0').toUpper();
+        return built;
+    }();
     if (code < FirstAlarmCode || code > LastAlarmCode)
         return std::nullopt;
-    return QStringLiteral("alarm") + QString::number(code, 16).rightJustified(4, u'0').toUpper();
+    return names[std::size_t(code - FirstAlarmCode)];
 }
 
 std::optional<QLatin1StringView> paramClassOfPage(int page)

@@ -4,13 +4,43 @@
 
 #include <QtGlobal>
 
+#include <array>
+
 namespace rm {
 
 namespace {
 
-QString savepointName(int level)
+// The statements of a scope at one level of nesting (1 is the outermost).
+struct ScopeStatements
 {
-    return QStringLiteral("rm_scope_%1").arg(level);
+    QString begin, commit, rollback, release;
+};
+
+ScopeStatements statementsOf(int level)
+{
+    if (level == 1)
+        return {QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("COMMIT"), QStringLiteral("ROLLBACK"), {}};
+    const QString name = QStringLiteral("rm_scope_%1").arg(level);
+    return {QStringLiteral("SAVEPOINT ") + name, QStringLiteral("RELEASE ") + name,
+            QStringLiteral("ROLLBACK TO ") + name, QStringLiteral("RELEASE ") + name};
+}
+
+// Built once per level: every received report opens and ends scopes, and the same texts find
+// their prepared statements without being built and hashed anew each time.
+const ScopeStatements &scopeStatements(int level)
+{
+    constexpr int Kept = 16;
+    static const std::array<ScopeStatements, Kept> kept = [] {
+        std::array<ScopeStatements, Kept> texts;
+        for (int i = 0; i < Kept; ++i)
+            texts[std::size_t(i)] = statementsOf(i + 1);
+        return texts;
+    }();
+    if (level >= 1 && level <= Kept)
+        return kept[std::size_t(level - 1)];
+    thread_local ScopeStatements deeper;
+    deeper = statementsOf(level);
+    return deeper;
 }
 
 } // namespace
@@ -18,9 +48,7 @@ QString savepointName(int level)
 Transaction::Transaction(Database &database) : m_database(database)
 {
     m_level = m_database.m_transactionDepth + 1;
-    const QString sql = m_level == 1 ? QStringLiteral("BEGIN IMMEDIATE")
-                                     : QStringLiteral("SAVEPOINT ") + savepointName(m_level);
-    if (auto begun = m_database.exec(sql); !begun) {
+    if (auto begun = m_database.exec(scopeStatements(m_level).begin); !begun) {
         m_beginError = begun.error();
         return;
     }
@@ -40,9 +68,7 @@ std::optional<DbError> Transaction::commit()
                             : DbError{{}, QStringLiteral("The transaction has already ended."), {}};
     Q_ASSERT(m_database.m_transactionDepth == m_level); // inner scopes end first
 
-    const QString sql =
-        m_level == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + savepointName(m_level);
-    if (auto committed = m_database.exec(sql); !committed) {
+    if (auto committed = m_database.exec(scopeStatements(m_level).commit); !committed) {
         // A commit that failed (disk full, I/O error) may leave the transaction open: undo it so
         // that nothing half-written stays pending on the connection.
         rollback();
@@ -62,12 +88,10 @@ void Transaction::rollback()
     m_database.m_transactionDepth = m_level - 1;
     // Errors are ignored on purpose: the engine may already have rolled the transaction back
     // itself (after a disk-full error, say), and there is nothing better to do here.
-    if (m_level == 1) {
-        (void)m_database.exec(QStringLiteral("ROLLBACK"));
-    } else {
-        (void)m_database.exec(QStringLiteral("ROLLBACK TO ") + savepointName(m_level));
-        (void)m_database.exec(QStringLiteral("RELEASE ") + savepointName(m_level));
-    }
+    const ScopeStatements &statements = scopeStatements(m_level);
+    (void)m_database.exec(statements.rollback);
+    if (m_level > 1)
+        (void)m_database.exec(statements.release);
 }
 
 } // namespace rm

@@ -59,10 +59,15 @@ DbResult<Rows> mainUnits(Database &database)
 
 DbResult<int> markUnitConnected(Database &database, const UnitKey &unit, const QString &ipAddress)
 {
+    // Every frame on the network marks its unit; a unit marked so already (the usual case) is not
+    // written again: its row and both address indexes would otherwise be rewritten per report.
+    // The address is compared exactly, so that any change of its text is stored.
+    const QVariant ip = boundText(ipAddress);
+    const QVariant connected = stateText(ConnectState::Connected);
     return rowsChanged(database.exec(
-        QStringLiteral("update Tab_DevInfo set IPAddress=?, ConnectStatus=? where DevNum=? and SubDevNum=?"),
-        {boundText(ipAddress), stateText(ConnectState::Connected), boundText(unit.devNum),
-         boundText(unit.subDevNum)}));
+        QStringLiteral("update Tab_DevInfo set IPAddress=?, ConnectStatus=? where DevNum=? and SubDevNum=? "
+                       "and (IPAddress is not ? collate binary or ConnectStatus is not ?)"),
+        {ip, connected, boundText(unit.devNum), boundText(unit.subDevNum), ip, connected}));
 }
 
 DbResult<int> markAllUnits(Database &database, ConnectState state)
@@ -79,11 +84,24 @@ DbResult<int> markUnitsAt(Database &database, const QString &ipAddress, ConnectS
     // nothing is written, so the mark costs no disk sync of its own. ConnectStatus is never NULL,
     // so "not this state" is "below it" or "above it": two ranges of the index on (IPAddress,
     // ConnectStatus), both empty in the usual case, however many units share the address.
+    //
+    // Whether there is anything to mark is asked first, by one read of those two ranges: an
+    // update that may change several rows costs the engine a table of their row ids even when it
+    // finds none, and this runs for every datagram.
+    const QVariant ip = boundText(ipAddress);
+    const QVariant stateValue = stateText(state);
+    auto unmarked = database.exec(
+        QStringLiteral("select exists (select 1 from Tab_DevInfo where IPAddress=?1 and ConnectStatus<?2) "
+                       "or exists (select 1 from Tab_DevInfo where IPAddress=?1 and ConnectStatus>?2)"),
+        {ip, stateValue});
+    if (!unmarked)
+        return unmarked.error();
+    if (unmarked->isEmpty() || unmarked->at(0).value(0).toInt() == 0)
+        return 0;
     int marked = 0;
     for (const QString &sql : {QStringLiteral("update Tab_DevInfo set ConnectStatus=? where IPAddress=? and ConnectStatus<?"),
                                QStringLiteral("update Tab_DevInfo set ConnectStatus=? where IPAddress=? and ConnectStatus>?")}) {
-        auto result =
-            rowsChanged(database.exec(sql, {stateText(state), boundText(ipAddress), stateText(state)}));
+        auto result = rowsChanged(database.exec(sql, {stateValue, ip, stateValue}));
         if (!result)
             return result;
         marked += result.value();
@@ -101,10 +119,42 @@ DbResult<int> setAlarmColumn(Database &database, const UnitKey &unit, std::uint1
                            .arg(objectCodeText(code)),
                        {}};
     }
-    // The column name comes from the fixed list of alarm columns, never from outside input.
-    return rowsChanged(database.exec(
-        QStringLiteral("update Tab_DevInfo set %1=? where DevNum=? and SubDevNum=?").arg(*column),
-        {boundText(status), boundText(unit.devNum), boundText(unit.subDevNum)}));
+    // The column name comes from the fixed list of alarm columns, never from outside input; the
+    // statements are built once, so that their texts are not made anew for every alarm.
+    static const std::array<QString, AlarmColumnCount> statements = [] {
+        std::array<QString, AlarmColumnCount> texts;
+        for (int i = 0; i < AlarmColumnCount; ++i)
+            texts[std::size_t(i)] = QStringLiteral("update Tab_DevInfo set %1=? where DevNum=? and SubDevNum=?")
+                                        .arg(*alarmColumnName(std::uint16_t(FirstAlarmCode + i)));
+        return texts;
+    }();
+    return rowsChanged(database.exec(statements[std::size_t(code - FirstAlarmCode)],
+                                     {boundText(status), boundText(unit.devNum), boundText(unit.subDevNum)}));
+}
+
+DbResult<int> setAlarmColumns(Database &database, const UnitKey &unit, const AlarmColumnValues &statuses)
+{
+    // Every column keeps its value where no status is bound (NULL): one statement for any
+    // combination of alarms.
+    static const QString sql = [] {
+        QStringList sets;
+        sets.reserve(AlarmColumnCount);
+        for (int i = 0; i < AlarmColumnCount; ++i) {
+            const QString column = *alarmColumnName(std::uint16_t(FirstAlarmCode + i));
+            sets.append(QStringLiteral("%1=coalesce(?%2, %1)").arg(column).arg(i + 1));
+        }
+        return QStringLiteral("update Tab_DevInfo set %1 where DevNum=?%2 and SubDevNum=?%3")
+            .arg(sets.join(QStringLiteral(", ")))
+            .arg(AlarmColumnCount + 1)
+            .arg(AlarmColumnCount + 2);
+    }();
+    QVariantList bindings;
+    bindings.reserve(AlarmColumnCount + 2);
+    for (const QString &status : statuses)
+        bindings.append(status.isNull() ? QVariant() : QVariant(status));
+    bindings.append(boundText(unit.devNum));
+    bindings.append(boundText(unit.subDevNum));
+    return rowsChanged(database.exec(sql, bindings));
 }
 
 const QString &alarmColumnList()

@@ -5,9 +5,11 @@
 
 #include "store/db_result.h"
 #include "store/store_keys.h"
+#include "store/store_schema.h"
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -42,7 +44,7 @@ DbResult<Rows> siteAlarmStates(Database &database, const QString &devNum);
 DbResult<Rows> mainUnits(Database &database);
 
 // A valid frame from `ipAddress` on the network link: the unit's IPAddress and ConnectStatus
-// "Connected". Rows changed (0 for an unknown unit).
+// "Connected". Rows changed (0 for an unknown unit and for one marked so at that address already).
 DbResult<int> markUnitConnected(Database &database, const UnitKey &unit, const QString &ipAddress);
 
 enum class ConnectState { Connected, Disconnected };
@@ -57,6 +59,11 @@ DbResult<int> markUnitsAt(Database &database, const QString &ipAddress, ConnectS
 // code without a column (only 0x0301..0x0326 have one), as for any failing statement.
 DbResult<int> setAlarmColumn(Database &database, const UnitKey &unit, std::uint16_t code,
                              const QString &status);
+// The alarm columns of one report at once: statuses[i] into the column of code 0x0301 + i, the
+// columns whose entry is a null string left as they are. One write of the unit's row however
+// many alarms the report has. Rows changed (0 for an unknown unit).
+using AlarmColumnValues = std::array<QString, AlarmColumnCount>;
+DbResult<int> setAlarmColumns(Database &database, const UnitKey &unit, const AlarmColumnValues &statuses);
 
 // The unit's 38 alarm column values in code order (NULL read as ""); std::nullopt for an
 // unknown unit. Reads those columns only.

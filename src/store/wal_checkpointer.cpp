@@ -25,6 +25,12 @@ int WalCheckpointer::completedCheckpoints() const
     return m_completed;
 }
 
+std::vector<CheckpointPass> WalCheckpointer::recentPasses() const
+{
+    const std::lock_guard lock(m_mutex);
+    return {m_passes.begin(), m_passes.end()};
+}
+
 void WalCheckpointer::run(std::stop_token stop)
 {
     QString name;
@@ -44,11 +50,22 @@ void WalCheckpointer::run(std::stop_token stop)
                     m_wake.wait_for(lock, stop, m_interval, [] { return false; });
                 }
                 last = stop.stop_requested();
-                if (checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"))) {
-                    checkpoint.finish();
-                    const std::lock_guard lock(m_mutex);
-                    ++m_completed;
+                CheckpointPass pass;
+                pass.start = std::chrono::steady_clock::now();
+                const bool done = checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+                // One row: whether it was blocked, frames in the log, frames copied.
+                if (done && checkpoint.next()) {
+                    pass.logFrames = checkpoint.value(1).toInt();
+                    pass.copiedFrames = checkpoint.value(2).toInt();
                 }
+                checkpoint.finish();
+                pass.end = std::chrono::steady_clock::now();
+                const std::lock_guard lock(m_mutex);
+                if (done)
+                    ++m_completed;
+                m_passes.push_back(pass);
+                if (m_passes.size() > MaxKeptPasses)
+                    m_passes.pop_front();
             }
         }
         connection.close();

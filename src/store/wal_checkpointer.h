@@ -12,12 +12,16 @@
 // Thread: construct and destroy on any one thread; the work runs on the checkpointer's thread,
 // with a Qt SQL connection that lives and dies there.
 
+#include "store/checkpoint_pass.h"
+
 #include <QString>
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace rm {
 
@@ -35,6 +39,10 @@ public:
     // Checkpoints done so far (for tests and benchmarks).
     int completedCheckpoints() const;
 
+    // The most recent passes, oldest first (at most MaxKeptPasses).
+    std::vector<CheckpointPass> recentPasses() const;
+    static constexpr std::size_t MaxKeptPasses = 4096;
+
 private:
     void run(std::stop_token stop);
 
@@ -43,6 +51,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable_any m_wake;
     int m_completed = 0;
+    std::deque<CheckpointPass> m_passes;
     std::jthread m_thread; // last: starts once everything above is ready
 };
 

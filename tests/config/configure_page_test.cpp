@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTest>
@@ -444,6 +445,28 @@ TEST_F(ConfigurePageTest, aFloodOfRefreshesCostsAFewReads)
     EXPECT_TRUE(QTest::qWaitFor([&] { return alarms.reads() == before + 2; }, 2000)) << "the rest merged into one";
     QTest::qWait(ConfigPage::RefreshIntervalMs + 50);
     EXPECT_EQ(alarms.reads(), before + 2);
+}
+
+TEST_F(ConfigurePageTest, aReReadSignalsEachChangedCellAlone)
+{
+    // A range of cells would repaint the whole view; an answer changes a column of values.
+    addSite(North, NorthNumber);
+    openSite(North, NorthNumber);
+    ParameterPageModel &network = page().model(1);
+    setParam(North, QStringLiteral("0111"), QStringLiteral("QueryValue"), QStringLiteral("5"));
+    setParam(North, QStringLiteral("0112"), QStringLiteral("SetValue"), QStringLiteral("7"));
+    QSignalSpy changed(&network, &QAbstractItemModel::dataChanged);
+
+    ASSERT_TRUE(network.reload());
+
+    ASSERT_EQ(changed.count(), 2);
+    const auto cellOf = [&](int signal) {
+        const auto topLeft = changed.at(signal).at(0).value<QModelIndex>();
+        EXPECT_EQ(topLeft, changed.at(signal).at(1).value<QModelIndex>());
+        return std::pair{network.row(topLeft.row()).paramCode, topLeft.column()};
+    };
+    EXPECT_EQ(cellOf(0), std::pair(QStringLiteral("0111"), network.columnOf(ParamField::QueryValue)));
+    EXPECT_EQ(cellOf(1), std::pair(QStringLiteral("0112"), network.columnOf(ParamField::SetValue)));
 }
 
 TEST_F(ConfigurePageTest, onlyACellReadingAlarmIsRed)

@@ -188,6 +188,31 @@ TEST_F(ConfigureStationTest, queryFillsEveryValueOfTheNetworkPage)
     EXPECT_EQ(cell(1, QStringLiteral("0101"), ParamField::QueryValue), NorthNumber);
 }
 
+TEST_F(ConfigureStationTest, aQueryReReadsItsPageOnceAndShowsTheAnswerWhenItsWaitEnds)
+{
+    start();
+    ASSERT_TRUE(db().exec(QStringLiteral("update Tab_DevParam set QueryValue='not read' where DevName=? and "
+                                         "ParamClass='network Parameter'"), {North}).ok());
+    showPage(1);
+    click("cxButton6");
+    ParameterPageModel &network = page().model(1);
+    const int readsBefore = network.reads();
+
+    // Checked inside the wait's end, before anything else runs: the answer is not held back.
+    int readsAtEnd = -1;
+    QString siteNumberAtEnd;
+    QObject::connect(&engine(), &CommEngine::answerWaitEnded, &network, [&] {
+        readsAtEnd = network.reads();
+        siteNumberAtEnd = cell(1, QStringLiteral("0101"), ParamField::QueryValue);
+    });
+    ASSERT_TRUE(runCommand("cxBtparquery")) << m_sim.transcript().toStdString();
+
+    EXPECT_EQ(readsAtEnd, readsBefore + 1) << "one re-read for the command and its answer";
+    EXPECT_EQ(siteNumberAtEnd, NorthNumber);
+    QTest::qWait(ConfigPage::RefreshIntervalMs + 100);
+    EXPECT_EQ(network.reads(), readsBefore + 1);
+}
+
 TEST_F(ConfigureStationTest, setThroughTheEditorsThenQueryShowsWhatTheUnitHolds)
 {
     start();

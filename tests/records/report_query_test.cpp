@@ -194,6 +194,7 @@ QString planOf(QSqlDatabase &connection, const QString &sql, const QVariantList 
     return plan;
 }
 
+// The site number has no index of its own (data/schema.sql): its plan is the engine's choice.
 TEST_F(ReportQueryTest, filteredPagesReadAlongAnIndexInListOrder)
 {
     struct Case
@@ -205,8 +206,6 @@ TEST_F(ReportQueryTest, filteredPagesReadAlongAnIndexInListOrder)
     const QList<Case> cases{
         {{QueryField::SiteName, Comparison::Equal, "Site 1", {}, {}},
          "AutoReportLog_DevName_ReportTime"},
-        {{QueryField::SiteNumber, Comparison::Equal, "00000001", {}, {}},
-         "AutoReportLog_DevNum_ReportTime"},
         {{QueryField::ReportTime, Comparison::Between, {}, from, from.addDays(1)},
          "AutoReportLog_ReportTime"},
     };
@@ -219,15 +218,19 @@ TEST_F(ReportQueryTest, filteredPagesReadAlongAnIndexInListOrder)
     }
 }
 
-TEST_F(ReportQueryTest, anOlderDatabaseGainsTheIndexesWhenOpened)
+TEST_F(ReportQueryTest, anOlderDatabaseGainsTheSiteNameIndexAndLosesTheSiteNumberOneWhenOpened)
 {
-    ASSERT_TRUE(db().exec("drop index AutoReportLog_DevNum_ReportTime").ok());
     ASSERT_TRUE(db().exec("drop index AutoReportLog_DevName_ReportTime").ok());
+    ASSERT_TRUE(db().exec("create index AutoReportLog_DevNum_ReportTime on AutoReportLog (DevNum, ReportTime)").ok());
     ASSERT_FALSE(db().reopen().has_value());
-    EXPECT_EQ(scalar("select count(*) from sqlite_master where type = 'index' and name in "
-                     "('AutoReportLog_DevNum_ReportTime', 'AutoReportLog_DevName_ReportTime')")
+    EXPECT_EQ(scalar("select count(*) from sqlite_master where type = 'index' and name = "
+                     "'AutoReportLog_DevName_ReportTime'")
                   .toInt(),
-              2);
+              1);
+    EXPECT_EQ(scalar("select count(*) from sqlite_master where type = 'index' and name = "
+                     "'AutoReportLog_DevNum_ReportTime'")
+                  .toInt(),
+              0);
 }
 
 } // namespace

@@ -420,6 +420,48 @@ TEST_F(SitePage, RefreshClearsCellsOfSitesThatAreGone)
     EXPECT_EQ(buttons(), (std::array<bool, 3>{true, false, false}));
 }
 
+// A cell is drawn from a picture it keeps while it shows the same: the picture follows the
+// selection, the enabled state, its site's alarm and name.
+TEST_F(SitePage, CellsRedrawWhenWhatTheyShowChanges)
+{
+    addThreeSites();
+    ASSERT_TRUE(db().exec(QStringLiteral("update Tab_DevInfo set ConnectStatus='Connected'")).ok());
+    page().loadFirstSite();
+    SiteMapGrid *grid = page().grid();
+    const auto cellIn = [&](const QImage &picture, int column, int row) {
+        return picture.copy(grid->visualItemRect(grid->item(row, column)));
+    };
+    // Right of the texts, clear of the lamp.
+    const auto groundOf = [](const QImage &cell) { return QColor(cell.pixel(cell.width() - 5, 4)); };
+    const auto lampOf = [](const QImage &cell) { return QColor(cell.pixel(7, 7)); };
+    const auto nameOf = [](const QImage &cell) { return cell.copy(17, 17, 100, 15); };
+
+    QImage before = grid->viewport()->grab().toImage();
+    EXPECT_EQ(groundOf(cellIn(before, 0, 0)), SelectedCellColour);
+    EXPECT_EQ(groundOf(cellIn(before, 1, 0)), MapBackgroundColour);
+    EXPECT_EQ(lampOf(cellIn(before, 3, 2)), NormalDotColour);
+
+    clickCell(1, 0);
+    const QImage selected = grid->viewport()->grab().toImage();
+    EXPECT_EQ(groundOf(cellIn(selected, 0, 0)), MapBackgroundColour);
+    EXPECT_EQ(groundOf(cellIn(selected, 1, 0)), SelectedCellColour);
+
+    ASSERT_TRUE(db().exec(QStringLiteral("update Tab_DevInfo set AlarmStatus='Alarm', DevName='Eastern Point' "
+                                         "where DevNum='0000003C'"))
+                    .ok());
+    page().refreshGrid();
+    ASSERT_TRUE(waitUntil([&] { return grid->cellAt(3, 2) && grid->cellAt(3, 2)->alarm; }, 2000));
+    const QImage refreshed = grid->viewport()->grab().toImage();
+    EXPECT_EQ(lampOf(cellIn(refreshed, 3, 2)), AlarmDotColour);
+    EXPECT_NE(nameOf(cellIn(refreshed, 3, 2)), nameOf(cellIn(selected, 3, 2)));
+    EXPECT_EQ(nameOf(cellIn(refreshed, 0, 0)), nameOf(cellIn(selected, 0, 0)));
+
+    grid->setEnabled(false);
+    EXPECT_EQ(groundOf(cellIn(grid->viewport()->grab().toImage(), 3, 2)), QColor(245, 244, 235));
+    grid->setEnabled(true);
+    EXPECT_EQ(groundOf(cellIn(grid->viewport()->grab().toImage(), 3, 2)), MapBackgroundColour);
+}
+
 // The box shows the address the engine reports only while browsing.
 TEST_F(SitePage, EngineAddressReachesTheBoxOnlyWhileBrowsing)
 {

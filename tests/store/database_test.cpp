@@ -366,6 +366,9 @@ TEST_F(DatabaseTest, connectionStatesFollowAddresses)
     EXPECT_EQ(markUnitConnected(db(), UnitKey::of(2, 0), QStringLiteral("10.0.0.9")).value(), 1);
     EXPECT_EQ(states(), (QStringList{"Connected", "Connected", "Connected"}));
     EXPECT_EQ(findUnit(db(), UnitKey::of(2, 0)).value()->text(u"IPAddress"), QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(markUnitConnected(db(), UnitKey::of(2, 0), QStringLiteral("10.0.0.9")).value(), 0)
+        << "marked so already: nothing written";
+    EXPECT_EQ(markUnitsAt(db(), QStringLiteral("10.0.0.1"), ConnectState::Connected).value(), 0);
     EXPECT_EQ(markUnitConnected(db(), UnitKey::of(3, 0), QStringLiteral("10.0.0.3")).value(), 0);
     EXPECT_EQ(markAllUnits(db(), ConnectState::Disconnected).value(), 3);
     EXPECT_EQ(states(), (QStringList{"Disconnected", "Disconnected", "Disconnected"}));

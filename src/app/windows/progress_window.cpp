@@ -38,8 +38,14 @@ void ProgressWindow::showOverMainWindow()
 
 void ProgressWindow::step()
 {
-    if (m_bar->value() < m_bar->maximum())
-        m_bar->setValue(m_bar->value() + 1);
+    if (m_bar->value() >= m_bar->maximum())
+        return;
+    // The bar would repaint itself at once for every step (an answer steps once per object, all
+    // in one event); with updates off for the change it is painted once, on the next turn of the
+    // event loop, with the last position.
+    m_bar->setUpdatesEnabled(false);
+    m_bar->setValue(m_bar->value() + 1);
+    m_bar->setUpdatesEnabled(true);
 }
 
 } // namespace rm

@@ -15,6 +15,9 @@
 #include "store/unit_statements.h"
 
 #include <QList>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 namespace rm {
 
@@ -47,9 +50,15 @@ public:
     HandlerResult run();
 
 private:
-    bool alarmReport(const QList<qsizetype> &objects);
+    using AlarmObjects = QVarLengthArray<qsizetype, 8>;
+    using AlarmRows = QVarLengthArray<RowRequest, 8>;
+    bool alarmReport(const AlarmObjects &objects);
+    void alarmRows(const AlarmRows &rows);
+    std::optional<DbError> writeAlarmRowsAtOnce(const AlarmRows &rows);
     void reportRow(const RowRequest &request);
-    std::optional<DbError> writeRow(const RowRequest &request);
+    // Whether writeRow writes an alarm item's alarm column too, or leaves it to its caller.
+    enum class AlarmColumn { Written, Left };
+    std::optional<DbError> writeRow(const RowRequest &request, AlarmColumn column = AlarmColumn::Written);
     DbResult<std::optional<UnitNames>> unitNames();
     void remember(const DbError &error)
     {
@@ -69,6 +78,8 @@ private:
     // frame: nothing this handling writes changes them, and an alarm report of many objects would
     // otherwise read them once per object.
     std::optional<std::optional<UnitNames>> m_unitNames;
+    // The stored text of the rows' common time, converted once per frame.
+    QString m_reportTimeText;
 };
 
 HandlerResult ReportHandling::run()
@@ -80,7 +91,7 @@ HandlerResult ReportHandling::run()
         // The alarm objects, by their length bytes, inside the object list only: a length byte
         // below 3 or one that runs past the CRC ends them.
         const qsizetype objectsEnd = m_frame.size() - 3;
-        QList<qsizetype> objects;
+        AlarmObjects objects;
         qsizetype position = FirstAlarmObject;
         while (position < objectsEnd) {
             const std::uint8_t length = byteAt(m_frame, position);
@@ -104,7 +115,7 @@ HandlerResult ReportHandling::run()
     return m_result;
 }
 
-bool ReportHandling::alarmReport(const QList<qsizetype> &objects)
+bool ReportHandling::alarmReport(const AlarmObjects &objects)
 {
     if (objects.isEmpty()) {
         // An alarm report without alarm objects is recorded as one row without an alarm item;
@@ -114,18 +125,9 @@ bool ReportHandling::alarmReport(const QList<qsizetype> &objects)
         return true;
     }
 
-    // The report replaces every alarm value of the unit: all are emptied first.
-    {
-        Transaction scope(m_database);
-        auto cleared = clearAlarmQueryValues(m_database, m_unit);
-        if (!cleared)
-            remember(cleared.error());
-        else if (auto error = scope.commit())
-            remember(*error);
-    }
-
     const QStringList &statusItems = EnumItems(EnumList::CB_AlarmStatus0);
     std::optional<std::uint16_t> lastCode;
+    AlarmRows rows;
     for (const qsizetype position : objects) {
         const std::uint8_t length = byteAt(m_frame, position);
         // The full 16 bits of the code: an alarm report carries no object error code.
@@ -133,10 +135,11 @@ bool ReportHandling::alarmReport(const QList<qsizetype> &objects)
         if (!isAlarmStatusCode(code) || length < 4)
             continue;   // not an alarm object: stepped over by its length byte
         const std::uint8_t status = byteAt(m_frame, position + 3);
-        const QString text = status < statusItems.size() ? statusItems.at(status) : statusItems.at(0);
-        reportRow(RowRequest{AlarmReportKind, code, text, true});
+        const QString &text = status < statusItems.size() ? statusItems.at(status) : statusItems.at(0);
+        rows.append(RowRequest{AlarmReportKind, code, text, true});
         lastCode = code;
     }
+    alarmRows(rows);
 
     m_effects.refreshAlarmReportPage();
     if (m_currentSite && m_context.currentPage == 3)
@@ -155,6 +158,73 @@ bool ReportHandling::alarmReport(const QList<qsizetype> &objects)
     return true;
 }
 
+// The rows of the alarm objects, after the unit's alarm values are emptied (the report replaces
+// them all). A database error discards the row it happened in, and the report goes on with the
+// next: that is the careful way, each row in a savepoint of its own (reportRow). It is taken only
+// when the quick way fails: all rows in one savepoint, the unit's alarm columns in one write, and
+// only the values emptied that this report does not set again. Both leave the same rows and
+// values; the quick way spares the engine a copy of the changed pages per row and most writes.
+void ReportHandling::alarmRows(const AlarmRows &rows)
+{
+    {
+        Transaction scope(m_database);
+        if (scope.isActive()) {
+            const std::optional<DbError> failed = writeAlarmRowsAtOnce(rows);
+            if (!failed) {
+                (void)scope.commit();
+                return;
+            }
+            // A failing disk may have ended the whole transaction: writing again only fails
+            // again, and the frame's commit reports it.
+            if (isStorageFailure(*failed))
+                return;
+        }
+    }   // rolled back
+
+    // The careful way. Emptying is one statement, which the engine undoes whole if it fails.
+    if (auto cleared = clearAlarmQueryValues(m_database, m_unit); !cleared)
+        remember(cleared.error());
+    for (const RowRequest &request : rows)
+        reportRow(request);
+}
+
+std::optional<DbError> ReportHandling::writeAlarmRowsAtOnce(const AlarmRows &rows)
+{
+    // The values that would be emptied and not set again by this report.
+    auto filled = filledAlarmValues(m_database, m_unit);
+    if (!filled)
+        return filled.error();
+    for (const FilledAlarmValue &value : filled.value()) {
+        const bool setAgain = std::any_of(rows.cbegin(), rows.cend(),
+                                          [&](const RowRequest &request) { return request.code == value.code; });
+        if (setAgain)
+            continue;
+        if (auto cleared = clearQueryValueAt(m_database, value.rowId); !cleared)
+            return cleared.error();
+    }
+
+    AlarmColumnValues columns;
+    bool anyColumn = false;
+    for (const RowRequest &request : rows) {
+        // The alarm columns of all rows are written at once, below.
+        if (auto written = writeRow(request, AlarmColumn::Left))
+            return written;
+        if (request.code >= FirstAlarmCode && request.code <= LastAlarmCode) {
+            // A later object of the same alarm wins, as it does written one after the other.
+            columns[std::size_t(request.code - FirstAlarmCode)] = request.status;
+            anyColumn = true;
+        }
+    }
+    auto names = unitNames();
+    if (!names)
+        return names.error();
+    if (anyColumn && names.value()) {
+        if (auto written = setAlarmColumns(m_database, m_unit, columns); !written)
+            return written.error();
+    }
+    return std::nullopt;
+}
+
 // One report row and, for an alarm item, the unit's value and alarm column of that alarm, all
 // in one savepoint: a database error discards the row, and the report goes on with the next.
 void ReportHandling::reportRow(const RowRequest &request)
@@ -167,11 +237,19 @@ void ReportHandling::reportRow(const RowRequest &request)
     (void)scope.commit();
 }
 
-std::optional<DbError> ReportHandling::writeRow(const RowRequest &request)
+std::optional<DbError> ReportHandling::writeRow(const RowRequest &request, AlarmColumn column)
 {
+    // The alarm's row: its value now, its name the report row's alarm item.
+    std::optional<ParamRowName> param;
     if (request.alarmObject) {
-        if (auto stored = setQueryValue(m_database, m_unit, request.code, request.status); !stored)
-            return stored.error();
+        auto found = findParamRow(m_database, m_unit, request.code);
+        if (!found)
+            return found.error();
+        param = std::move(found).value();
+        if (param) {
+            if (auto stored = setQueryValueAt(m_database, param->rowId, request.status); !stored)
+                return stored.error();
+        }
     }
 
     auto names = unitNames();
@@ -185,12 +263,9 @@ std::optional<DbError> ReportHandling::writeRow(const RowRequest &request)
         record.subDevNum = names.value()->subDevNum;
     }
     if (request.alarmObject) {
-        auto paramName = findParamName(m_database, m_unit, request.code);
-        if (!paramName)
-            return paramName.error();
-        if (paramName.value())
-            record.alarmItem = *paramName.value();
-        if (names.value() && alarmColumnName(request.code)) {
+        if (param)
+            record.alarmItem = param->paramName;
+        if (column == AlarmColumn::Written && names.value() && alarmColumnName(request.code)) {
             if (auto written = setAlarmColumn(m_database, m_unit, request.code, request.status); !written)
                 return written.error();
         }
@@ -198,7 +273,9 @@ std::optional<DbError> ReportHandling::writeRow(const RowRequest &request)
     record.reportItem = reportItemText(request.kind);
     record.alarmStatus = request.status;
     record.reportTime = m_context.now;
-    if (auto inserted = insertReport(m_database, record); !inserted)
+    if (m_reportTimeText.isNull())
+        m_reportTimeText = storedDateTimeText(m_context.now);
+    if (auto inserted = insertReport(m_database, record, m_reportTimeText); !inserted)
         return inserted.error();
     return std::nullopt;
 }

@@ -1,0 +1,21 @@
+#include "store/storage_engine_setup.h"
+
+#include <sqlite3.h>
+
+namespace rm {
+
+namespace {
+
+constexpr int SavepointMemoryBytes = 1024 * 1024;
+
+} // namespace
+
+bool setUpStorageEngine()
+{
+    // Both fail (SQLITE_MISUSE, nothing changed) once the engine has started.
+    const bool spill = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, SavepointMemoryBytes) == SQLITE_OK;
+    const bool statistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    return spill && statistics;
+}
+
+} // namespace rm
