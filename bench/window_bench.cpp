@@ -2,7 +2,9 @@
 // 1,000,000 report rows; makeLargeFolder in bench_support.h):
 //   - start: from the start of the process until the log-on shows over the initialised main
 //     window (the hidden option --test-print-ready prints "ready"), against VACUUM INTO of the
-//     same file; limit 1.5 times;
+//     same file; limit 1.5 times. Each start follows its own VACUUM INTO at once, so that both of
+//     a pair meet the same load on a shared machine; the medians are compared and every pair is
+//     printed;
 //   - peak resident size until then (VmHWM), limit 100 MB;
 //   - resident size at rest after a flood of reports that writes 50,000 log lines (each report
 //     gives a " receive data:" and an " Alarm autoResponse:" line), limit 100 MB.
@@ -24,24 +26,25 @@ constexpr int FloodReports = 25000; // two log lines each
 QString g_folder;
 double g_vacuumMs = 0;
 double g_startMs = 0;
+std::vector<std::pair<double, double>> g_pairs; // (VACUUM INTO, start until the log-on) in ms
 double g_peakMb = 0;
 double g_restMb = 0;
 double g_floodAnswered = 0;
 
-void VacuumIntoAlone(benchmark::State &state)
-{
-    g_vacuumMs = vacuumIntoMedianMs(state, databaseFile(g_folder), false);
-}
-
 void WindowStart(benchmark::State &state)
 {
     std::vector<double> peaks;
-    const std::vector<double> samples = timedIterations(state, [&peaks] {
+    std::vector<double> vacuums;
+    const std::vector<double> samples = timedIterations(state, [&peaks, &vacuums] {
+        vacuums.push_back(vacuumIntoMs(databaseFile(g_folder), false));
         StationProcess station;
         const double ms = station.startWindowed(g_folder);
         peaks.push_back(double(station.peakResidentKb()) / 1024.0);
+        g_pairs.emplace_back(vacuums.back(), ms);
         return ms;
     });
+    g_vacuumMs = percentileOf(vacuums, 50);
+    state.counters["vacuum_median_ms"] = g_vacuumMs;
     g_startMs = percentileOf(samples, 50);
     g_peakMb = *std::max_element(peaks.begin(), peaks.end());
     state.counters["median_ms"] = g_startMs;
@@ -82,13 +85,16 @@ void RestAfterFlood(benchmark::State &state)
     state.counters["answered"] = g_floodAnswered;
 }
 
-BENCHMARK(VacuumIntoAlone)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(WindowStart)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowStart)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RestAfterFlood)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void printSummary()
 {
     std::printf("\nwindow summary (load average %.2f at the end)\n", loadAverage());
+    for (const auto &[vacuumMs, startMs] : g_pairs) {
+        std::printf("  VACUUM INTO %.0f ms, then start until the log-on shows %.0f ms (%.2f)\n", vacuumMs, startMs,
+                    startMs / vacuumMs);
+    }
     std::printf("  VACUUM INTO alone: median %.0f ms; start until the log-on shows: median %.0f ms\n", g_vacuumMs,
                 g_startMs);
     printStartAgainstVacuum(g_startMs, g_vacuumMs);

@@ -259,8 +259,8 @@ bool StationLinks::SwitchServer(bool on)
     }
     m_serverError.clear();
     // The connect-time query asks the current site. With none (the headless station never has
-    // one) there is nobody to ask: a query sent nowhere would still hold the answer wait for its
-    // ticks, and every report arriving meanwhile would be stored but not answered.
+    // one) there is nobody to ask: a query sent nowhere would only hold the answer wait for its
+    // ticks.
     if (!m_engine->state().CurDevIP.isEmpty())
         m_engine->connectTimeQuery();
     return true;

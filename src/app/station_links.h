@@ -15,7 +15,8 @@
 //                     site "Disconnected", the server start and the connect-time query to the
 //                     current site (sent by the engine only on UDP; not at all while no site is
 //                     current, as in the headless station: a query to nobody would only hold
-//                     the answer wait, and leave the reports of that time unanswered).
+//                     the answer wait; reports that arrive during the wait are answered all
+//                     the same).
 // Both end with the configuration's "Set successfully!".
 //
 // Routing of the links' signals: serial chunks go to the binary receiver unless the SMS link is
