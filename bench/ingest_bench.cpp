@@ -6,6 +6,11 @@
 //                      each: CommEngine::receiveFrame in this process, answers discarded, no socket
 //   LargeAlarmReport   the same for one alarm report of 2 and of 233 alarm objects (the most the
 //                      station takes): what one such datagram costs the station's one thread
+//   ReportIndexCost    what each index of the report table costs a report: the same handling in
+//                      batches of 50 reports with one commit each (as a flood's batches), on a
+//                      table of 20,000 rows, with its indexes, without each in turn and without
+//                      both (dropped on the benchmark's copy only), and with the site number index
+//                      of earlier builds added: CPU time and pages written per report
 //   FsyncProbe         a 4 KiB write and fdatasync in the bench folder at the half rate for as
 //                      long as a flood: the disk's own latency and stalls, the floor of every
 //                      durable commit
@@ -45,6 +50,7 @@
 #include "protocol/frame.h"
 #include "protocol/frame_search.h"
 #include "store/handlers/auto_response.h"
+#include "store/report_log.h"
 #include "store/storage_engine_setup.h"
 
 #include "engine/support/recording_link_port.h"
@@ -52,10 +58,13 @@
 
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
@@ -69,6 +78,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -122,6 +132,8 @@ struct Figures {
     // StationPhases: answers over 10 ms by the phase that held them most.
     long phaseAnswers = 0, phaseSlow = 0;
     double phaseMedianMs = 0, phaseP99Ms = 0;
+    // ReportIndexCost: per variant (IndexVariants).
+    std::array<double, 5> indexCpuUs{}, indexPages{};
     std::array<long, 4> slowByPhase{};
     std::array<double, 4> slowPhaseMedianMs{};
     // What ran while the slow answers waited (StationPhases).
@@ -219,6 +231,103 @@ void LargeAlarmReport(benchmark::State &state)
         links.networkSends.clear();
     }
     state.counters["alarm_objects"] = alarms;
+}
+
+// The report table's indexes in each variant of ReportIndexCost: the statements that make the
+// variant from the station's schema, and what the variant is.
+struct IndexVariant {
+    QStringList statements;
+    const char *what;
+};
+const std::array<IndexVariant, 5> IndexVariants = {
+    IndexVariant{{}, "the station's indexes (report time; site name, report time)"},
+    IndexVariant{{QStringLiteral("drop index AutoReportLog_ReportTime")}, "without the report time index"},
+    IndexVariant{{QStringLiteral("drop index AutoReportLog_DevName_ReportTime")}, "without the site name index"},
+    IndexVariant{{QStringLiteral("drop index AutoReportLog_ReportTime"), QStringLiteral("drop index AutoReportLog_DevName_ReportTime")},
+                 "without both"},
+    IndexVariant{{QStringLiteral("create index AutoReportLog_DevNum_ReportTime on AutoReportLog (DevNum, ReportTime)")},
+                 "with the site number index of earlier builds added"}};
+
+double threadCpuUs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
+// Pages the connection has written to the log so far.
+long pagesWritten(rm::Database &database)
+{
+    const QVariant handle = database.connection().driver()->handle();
+    sqlite3 *engine = *static_cast<sqlite3 *const *>(handle.constData());
+    int current = 0, highest = 0;
+    sqlite3_db_status(engine, SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, 0);
+    return current;
+}
+
+void ReportIndexCost(benchmark::State &state)
+{
+    const auto variant = std::size_t(state.range(0));
+    const QString folder = makeDataFolder(g_benchDir, QStringLiteral("index-cost"), FirstSite, FloodUnits);
+    auto opened = rm::Database::open(folder + QStringLiteral("/Data/DataB_Monitor.db"));
+    if (!opened)
+        die(opened.error().text);
+    rm::Database &database = **opened;
+    {
+        // A table that is not new: 20,000 rows over the 100 units and a day.
+        rm::Transaction fill(database);
+        const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+        for (int k = 0; k < 20000; ++k) {
+            rm::ReportRecord row;
+            row.devName = QStringLiteral("BenchSite%1").arg(k % FloodUnits);
+            row.devNum = siteText(FirstSite + std::uint32_t(k % FloodUnits));
+            row.subDevNum = QStringLiteral("00");
+            row.reportItem = QStringLiteral("Alarm reporting");
+            row.alarmItem = QStringLiteral("Power failure alarm");
+            row.alarmStatus = QStringLiteral("Alarm");
+            row.reportTime = start.addSecs(k * 4);
+            if (!rm::insertReport(database, row))
+                die(QStringLiteral("index cost: cannot fill the report table"));
+        }
+        if (fill.commit())
+            die(QStringLiteral("index cost: cannot fill the report table"));
+    }
+    for (const QString &statement : IndexVariants[variant].statements) {
+        if (!database.exec(statement))
+            die(QStringLiteral("index cost: cannot run ") + statement);
+    }
+    rm::test::RecordingWindow window;
+    rm::test::RecordingLinkPort links;
+    links.udpPeerIp = QStringLiteral("127.0.0.1");
+    links.udpPeerPort = 40000;
+    rm::CommEngine engine(database, links, window);
+    std::vector<QByteArray> reports;
+    for (int u = 0; u < FloodUnits; ++u)
+        reports.push_back(alarmReportWire(u, std::uint16_t(u + 1)));
+
+    constexpr int BatchReports = 50;
+    long handled = 0;
+    const auto batch = [&] {
+        engine.beginFrameBatch();
+        for (int k = 0; k < BatchReports; ++k, ++handled)
+            engine.onNetworkFrame(reports[std::size_t((handled * 37) % FloodUnits)], QStringLiteral("127.0.0.1"), 40000);
+        engine.endFrameBatch();
+        window.log.clear();
+        window.events.clear();
+        links.networkSends.clear();
+    };
+    for (int k = 0; k < 4; ++k)
+        batch(); // the statements prepared, the pages read
+    const long firstReport = handled;
+    const long firstPages = pagesWritten(database);
+    const double firstCpu = threadCpuUs();
+    for (auto _ : state)
+        batch();
+    const double measured = double(std::max(1L, handled - firstReport));
+    g_figures.indexCpuUs[variant] = (threadCpuUs() - firstCpu) / measured;
+    g_figures.indexPages[variant] = double(pagesWritten(database) - firstPages) / measured;
+    state.counters["cpu_us_per_report"] = g_figures.indexCpuUs[variant];
+    state.counters["pages_per_report"] = g_figures.indexPages[variant];
 }
 
 // The disk under the database: a 4 KiB write and fdatasync at the half rate (as the flood of
@@ -733,6 +842,7 @@ void StationPhases(benchmark::State &state)
 
 BENCHMARK(DatabaseLoop)->MinTime(3.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(LargeAlarmReport)->Arg(2)->Arg(233)->ArgName("alarms")->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReportIndexCost)->DenseRange(0, 4)->ArgName("variant")->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(UdpRoundTrip)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StationIngest)->Arg(0)->Arg(1)->ArgName("tcp")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(PauseProbe)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -749,6 +859,14 @@ void printSummary()
     std::printf("  database loop (one commit per report, no sockets)  %8.0f reports/s, median %.2f ms, p99 %.2f ms, "
                 "max %.1f ms, %ld over 10 ms\n",
                 f.databasePerSecond, f.database.medianMs, f.database.p99Ms, f.database.maxMs, f.database.slow);
+    if (f.indexCpuUs[0] > 0) {
+        std::printf("  the report table's indexes, per report of two rows (batches of 50, 20,000 rows), CPU time of the "
+                    "receive path and pages written to the log:\n");
+        for (std::size_t v = 0; v < IndexVariants.size(); ++v)
+            std::printf("    %-55s %6.1f us, %5.2f pages (against the station's: %+.1f us, %+.2f pages)\n",
+                        IndexVariants[v].what, f.indexCpuUs[v], f.indexPages[v], f.indexCpuUs[v] - f.indexCpuUs[0],
+                        f.indexPages[v] - f.indexPages[0]);
+    }
     std::printf("  fdatasync of a 4 KiB write, %.0f/s for %.0f s (the disk): median %.2f ms, p99 %.2f ms, max %.1f ms, "
                 "%ld over 10 ms, %.1f %% of the time in them\n",
                 f.fsyncRate, g_seconds, f.fsync.medianMs, f.fsync.p99Ms, f.fsync.maxMs, f.fsync.slow, 100 * f.fsync.slowShare);
