@@ -69,14 +69,6 @@ void CommEngine::startAnswerWait()
         m_answerTimer.start();
 }
 
-void CommEngine::resumeAnswerWait()
-{
-    // The ticks counted so far stay: the wait still ends when it would have.
-    m_state.AnswerPending = true;
-    if (m_state.CommStyle != CommSms)
-        m_answerTimer.start();
-}
-
 void CommEngine::onAnswerTick()
 {
     if (m_state.CommStyle == CommSms) {

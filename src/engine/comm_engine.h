@@ -195,8 +195,6 @@ private:
 
     // Answer wait (Timer1) of the serial and network links.
     void startAnswerWait();
-    // Takes up again a wait that a send stopped, keeping its ticks.
-    void resumeAnswerWait();
     void onAnswerTick();
 
     QString stamp() const;

@@ -27,12 +27,6 @@ const QString CrcErrorText = QStringLiteral("CRC check error of received data");
 // A report of this kind on the network link is answered at once and goes no further.
 constexpr std::uint8_t ImmediateAnswerKind = 7;
 
-bool isReportFrame(const QByteArray &frame)
-{
-    const auto header = ReadFrameHeader(frame);
-    return header && header->commandCode == CmdReport;
-}
-
 } // namespace
 
 CommEngine::ReplyTarget CommEngine::replyTarget() const
@@ -111,18 +105,9 @@ void CommEngine::handleFrame(QByteArrayView chunk, std::uint8_t linkType, FrameB
         return;
     }
 
-    // A unit's report is never the answer to the connect-time query, which the station sends on
-    // its own with nobody waiting for it: the report is handled as with no command waiting
-    // (logged, answered) and the query's wait goes on. Held unanswered, the report would be
-    // sent again by its unit and stored twice, and the operator would see none of it.
-    const bool reportBesideConnectQuery = m_state.pending == PendingCommand::ConnectQuery &&
-                                          found.outcome != SearchOutcome::NoMatch &&
-                                          isReportFrame(found.frame);
-    const PendingCommand pendingForFrame = reportBesideConnectQuery ? PendingCommand::None : m_state.pending;
-
     // P1: the candidate as received, unless the connect-time query is being answered. Logged at
     // once, so that it comes before the line of the frame's answer.
-    if (pendingForFrame != PendingCommand::ConnectQuery)
+    if (m_state.pending != PendingCommand::ConnectQuery)
         logStamped(ReceiveDataTag, found.logText);
     // P2
     if (found.outcome == SearchOutcome::NoMatch) {
@@ -179,7 +164,7 @@ void CommEngine::handleFrame(QByteArrayView chunk, std::uint8_t linkType, FrameB
 
         if (header->commandCode == CmdReport && reportKind(frame) == ImmediateAnswerKind) {
             commit();
-            if (pendingForFrame == PendingCommand::None) {
+            if (m_state.pending == PendingCommand::None) {
                 batch.addAnswer([this, answer = buildAutoResponse(frame, m_state.CommStyle, {}), reply] {
                     sendAutoResponse(answer, reply);
                 });
@@ -201,7 +186,7 @@ void CommEngine::handleFrame(QByteArrayView chunk, std::uint8_t linkType, FrameB
     HandlerContext context;
     context.linkType = linkType;
     context.commStyle = m_state.CommStyle;
-    context.pending = pendingForFrame;
+    context.pending = m_state.pending;
     const CurDevInfoRecord site = m_window.currentSite();
     context.currentSiteNumber = site.DevNum;
     context.unitName = site.UnitName;
@@ -236,14 +221,13 @@ void CommEngine::handleFrame(QByteArrayView chunk, std::uint8_t linkType, FrameB
         });
     }
     // P8: only what was stored succeeded.
-    const bool logSuccess = pendingForFrame != PendingCommand::ConnectQuery && !result.databaseError;
+    const bool logSuccess = m_state.pending != PendingCommand::ConnectQuery && !result.databaseError;
     batch.addEffect([this, logSuccess](bool committed) {
         if (logSuccess && committed)
             m_window.appendLog(CommandSuccessText);
     });
     // P9
-    if (!reportBesideConnectQuery)
-        endAnswerWait();
+    endAnswerWait();
 }
 
 void CommEngine::failurePath(std::uint8_t linkType, const std::optional<QString> &responseFlagText)

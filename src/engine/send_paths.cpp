@@ -34,9 +34,6 @@ bool CommEngine::sendRawFrame(const QByteArray &raw)
 
 void CommEngine::sendAutoResponse(const QByteArray &raw, const ReplyTarget &target)
 {
-    // The send paths end the answer wait, as a command's send must. The connect-time query's
-    // wait outlives the answer to a report that came meanwhile (the report is not its answer).
-    const bool connectQueryWaits = m_state.pending == PendingCommand::ConnectQuery && m_state.AnswerPending;
     m_state.autoResponse = true;
     if (m_state.CommStyle == CommSms) {
         splitAndSendSms(raw, target.smsNumber);
@@ -64,8 +61,6 @@ void CommEngine::sendAutoResponse(const QByteArray &raw, const ReplyTarget &targ
     }
     // Whatever the path did, the flag never outlives this answer.
     m_state.autoResponse = false;
-    if (connectQueryWaits && m_state.pending == PendingCommand::ConnectQuery && !m_state.AnswerPending)
-        resumeAnswerWait();
 }
 
 // ---- serial line ------------------------------------------------------------------------------

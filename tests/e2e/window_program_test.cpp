@@ -8,7 +8,6 @@
 #include "support/read_only_db.h"
 #include "support/station_data.h"
 #include "testkit/qt_app.h"
-#include "testkit/wait_until.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
@@ -30,10 +29,7 @@ protected:
     {
         ensureCoreApp();
         ASSERT_TRUE(m_data.error().isEmpty()) << m_data.error().toStdString();
-        ASSERT_TRUE(m_data.addSite({QStringLiteral("SiteA"), QStringLiteral("12345678"), {}, m_firstSiteIp,
-                                    m_firstSitePort, 0}))
-            << m_data.error().toStdString();
-        ASSERT_TRUE(m_data.addSite({QStringLiteral("SiteB"), QStringLiteral("87654321"), {}, {}, {}, 0}))
+        ASSERT_TRUE(m_data.addSite({QStringLiteral("SiteA"), QStringLiteral("12345678"), {}, {}, {}, 0}))
             << m_data.error().toStdString();
         m_port = freePort();
         ASSERT_NE(m_port, 0);
@@ -44,11 +40,10 @@ protected:
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_station.process().setProcessEnvironment(environment);
-        QStringList arguments{QStringLiteral("--link"), QStringLiteral("udp:%1").arg(m_port),
-                              QStringLiteral("--data-dir"), m_data.root(), QStringLiteral("--test-print-ready")};
-        if (m_timerDivisor > 1)
-            arguments << QStringLiteral("--test-timer-divisor") << QString::number(m_timerDivisor);
-        m_station.start(stationProgram(), arguments);
+        m_station.start(stationProgram(),
+                        {QStringLiteral("--link"), QStringLiteral("udp:%1").arg(m_port), QStringLiteral("--data-dir"),
+                         m_data.root(), QStringLiteral("--test-timer-divisor"), QStringLiteral("50"),
+                         QStringLiteral("--test-print-ready")});
         ASSERT_TRUE(m_station.waitStarted());
         // "ready": the main window is initialised and the login dialog is showing.
         ASSERT_GE(m_station.waitForLine(Channel::Out, QStringLiteral("ready")), 0) << transcripts();
@@ -59,22 +54,6 @@ protected:
         return (m_station.transcript() + QLatin1Char('\n') + m_sim.transcript()).toStdString();
     }
 
-    // A unit of `site` on UDP that sends each report once.
-    void startUnit(const QString &site)
-    {
-        m_sim.start(simProgram(), {QStringLiteral("unit"), QStringLiteral("--unit"), site + QStringLiteral(":00"),
-                                   QStringLiteral("--udp"), QStringLiteral("--station"),
-                                   QStringLiteral("127.0.0.1:%1").arg(m_port), QStringLiteral("--tries"),
-                                   QStringLiteral("1")});
-        ASSERT_TRUE(m_sim.waitStarted());
-        ASSERT_GE(m_sim.waitForLine(Channel::Out, QStringLiteral("ready ")), 0) << transcripts();
-    }
-
-    // The first site, loaded into the site editor at start; with an address the server's start
-    // asks it for its connect-time answer.
-    QString m_firstSiteIp;
-    QString m_firstSitePort;
-    int m_timerDivisor = 50;
     StationData m_data;
     quint16 m_port = 0;
     LineProcess m_station{QStringLiteral("station")};
@@ -83,7 +62,12 @@ protected:
 
 TEST_P(WindowProgram, answersReportsBehindTheLoginAndEndsCleanlyOnASignal)
 {
-    startUnit(QStringLiteral("12345678"));
+    m_sim.start(simProgram(), {QStringLiteral("unit"), QStringLiteral("--unit"), QStringLiteral("12345678:00"),
+                               QStringLiteral("--udp"), QStringLiteral("--station"),
+                               QStringLiteral("127.0.0.1:%1").arg(m_port), QStringLiteral("--tries"),
+                               QStringLiteral("1")});
+    ASSERT_TRUE(m_sim.waitStarted());
+    ASSERT_GE(m_sim.waitForLine(Channel::Out, QStringLiteral("ready ")), 0) << transcripts();
     m_sim.writeLine(QStringLiteral("report 3"));
     QRegularExpressionMatch match;
     ASSERT_GE(m_sim.waitForMatch(Channel::Out, QRegularExpression(QStringLiteral("^autoresponse .* ok=(\\d)")), 0,
@@ -109,46 +93,6 @@ TEST_P(WindowProgram, answersReportsBehindTheLoginAndEndsCleanlyOnASignal)
 
 INSTANTIATE_TEST_SUITE_P(Signals, WindowProgram, ::testing::Values(SIGTERM, SIGINT),
                          [](const auto &testCase) { return std::string(testCase.param == SIGTERM ? "SIGTERM" : "SIGINT"); });
-
-// The first site has an address where nothing answers: the server's start asks it for its
-// connect-time answer and waits the protocol's full time (no shortened timers here). A report of
-// another unit during that wait is answered at its first sending, not held until the wait ends.
-class WindowProgramAskingTheFirstSite : public WindowProgram
-{
-protected:
-    WindowProgramAskingTheFirstSite()
-    {
-        // Bound before the start, so the query lands here and is never answered.
-        EXPECT_TRUE(m_firstSite.bind(QHostAddress::LocalHost, 0));
-        m_firstSiteIp = QStringLiteral("127.0.0.1");
-        m_firstSitePort = QString::number(m_firstSite.localPort());
-        m_timerDivisor = 1;
-    }
-
-    QUdpSocket m_firstSite;
-};
-
-TEST_F(WindowProgramAskingTheFirstSite, answersAReportWhileTheConnectTimeQueryWaits)
-{
-    ASSERT_TRUE(waitUntil([this] { return m_firstSite.hasPendingDatagrams(); }, DefaultWaitMs))
-        << "no connect-time query reached the first site\n"
-        << transcripts();
-
-    startUnit(QStringLiteral("87654321"));
-    m_sim.writeLine(QStringLiteral("report 3"));
-    QRegularExpressionMatch match;
-    ASSERT_GE(m_sim.waitForMatch(Channel::Out,
-                                 QRegularExpression(QStringLiteral("^(autoresponse .* ok=(\\d)|report-unanswered)")), 0,
-                                 DefaultWaitMs, &match),
-              0)
-        << transcripts();
-    EXPECT_EQ(match.captured(2), QStringLiteral("1")) << transcripts();
-
-    m_station.sendSignal(SIGTERM);
-    ASSERT_TRUE(m_station.waitForFinished()) << transcripts();
-    ReadOnlyDb db(m_data.databasePath());
-    EXPECT_EQ(db.text(QStringLiteral("select count(*) from AutoReportLog")), QStringLiteral("1"));
-}
 
 } // namespace
 } // namespace rm::test

@@ -291,47 +291,6 @@ TEST_F(ReportHandlingTest, reportWhileAQueryWaitsIsStoredButNotAnswered)
     EXPECT_EQ(engine().state().pending, PendingCommand::None) << "the report ends the wait";
 }
 
-// The connect-time query is the station's own: no operator waits for it, and a report is not its
-// answer. Held unanswered, a report would be sent again by its unit and stored twice.
-TEST_F(ReportHandlingTest, reportWhileTheConnectTimeQueryWaitsIsLoggedAndAnsweredAndTheWaitGoesOn)
-{
-    struct KindCase {
-        int kind;
-        int rows; // kind 7 on the network is answered at once and leaves no row
-    };
-    for (const KindCase c : {KindCase{3, 1}, KindCase{1, 1}, KindCase{7, 0}}) {
-        SCOPED_TRACE(c.kind);
-        ASSERT_TRUE(db().exec(QStringLiteral("delete from AutoReportLog")).ok());
-        engine().setPendingCommand(PendingCommand::None);
-        ASSERT_TRUE(engine().connectTimeQuery());
-        ASSERT_TRUE(engine().answerTimerRunning());
-        links.networkSends.clear();
-        window.log.clear();
-
-        report(kindObject(c.kind));
-
-        EXPECT_EQ(rows().size(), c.rows);
-        ASSERT_EQ(links.networkSends.size(), 1) << "the report is answered";
-        EXPECT_EQ(lastAnswerWire(), wireOf(expectedAnswer(CommNetwork, std::uint8_t(c.kind))));
-        EXPECT_EQ(links.networkSends.last().ip, QStringLiteral("192.168.5.5"));
-        const QStringList tagged = window.taggedLines();
-        EXPECT_EQ(tagged.filter(QStringLiteral("receive data:")).size(), 1) << tagged.join(u'\n').toStdString();
-        EXPECT_EQ(tagged.filter(QStringLiteral("Alarm autoResponse:")).size(), 1) << tagged.join(u'\n').toStdString();
-        EXPECT_EQ(window.log.contains(QStringLiteral("Command Successfully")), c.rows > 0);
-        EXPECT_EQ(engine().state().pending, PendingCommand::ConnectQuery) << "the query still awaits its answer";
-        EXPECT_TRUE(engine().state().AnswerPending);
-        EXPECT_TRUE(engine().answerTimerRunning());
-    }
-
-    // Its own answer still ends the wait, without log lines.
-    window.log.clear();
-    engine().onNetworkFrame(wireOf(unitFrame(CmdQuery, Site, 0, Packet, 0, object(0x0A02, hexBytes("00")))),
-                            QStringLiteral("10.0.0.7"), 5000);
-    EXPECT_EQ(engine().state().pending, PendingCommand::None);
-    EXPECT_FALSE(engine().answerTimerRunning());
-    EXPECT_TRUE(window.taggedLines().filter(QStringLiteral("receive data:")).isEmpty());
-}
-
 TEST_F(ReportHandlingTest, reportOfAnUnnamedKindIsStoredWithoutItemAndAnswered)
 {
     report(kindObject(9));
