@@ -10,6 +10,7 @@
 #include "app/windows/shell_services.h"
 #include "engine/comm_engine.h"
 #include "protocol/codec_error.h"
+#include "protocol/object_codes.h"
 #include "protocol/value_numbers.h"
 #include "store/param_statements.h"
 #include "store/store_schema.h"
@@ -24,9 +25,6 @@
 namespace rm {
 
 namespace {
-
-constexpr std::uint16_t ChannelSwitchCode = 0x0A16;
-constexpr std::uint16_t FirstFrequencyCode = 0x0A18;   // 0x0A18..0x0A1B: the four boxes
 
 std::optional<quint8> deviceNumberOfText(const QString &subDevNum)
 {
@@ -111,10 +109,10 @@ bool ConfigPage::loadPanelValues(const QVector<ParameterRow> &otherRows)
         if (!ok)
             continue;
         std::optional<std::size_t> slot;
-        if (code == ChannelSwitchCode)
+        if (code == UplinkSwitchCode)
             slot = 0;
-        else if (code >= FirstFrequencyCode && code < FirstFrequencyCode + 4u)
-            slot = 1 + (code - FirstFrequencyCode);
+        else if (code >= FirstFrequencyBoxCode && code < FirstFrequencyBoxCode + 4u)
+            slot = 1 + (code - FirstFrequencyBoxCode);
         if (slot && !values[*slot])
             values[*slot] = row.queryValue;
     }

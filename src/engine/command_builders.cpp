@@ -5,6 +5,7 @@
 
 #include "protocol/codec_error.h"
 #include "protocol/frame.h"
+#include "protocol/object_codes.h"
 #include "protocol/value_codec.h"
 #include "store/database.h"
 #include "store/param_statements.h"
@@ -33,10 +34,6 @@ const QString ReadOnlyRole = QStringLiteral("Read-only user");
 const QString AbandonWaitText =
     QStringLiteral("The previous command is still waiting for its answer.\rAbandon it and send this one?");
 
-constexpr std::uint16_t AuthenticationCode = 0x0A02;
-constexpr std::uint16_t UplinkSwitchCode = 0x0A16;
-constexpr std::uint16_t UplinkStartCode = 0x0A18;
-constexpr std::uint16_t RemoteInitCode = 0x0BA0;
 constexpr int FrequencyScale = 10000;   // MHz to units of 100 Hz
 
 constexpr std::array<FrequencyBox, 4> FrequencyBoxes{FrequencyBox::UplinkStart, FrequencyBox::DownlinkStart,
@@ -293,7 +290,7 @@ bool CommEngine::frequencyParametersQuery()
     QByteArray objects;
     for (std::size_t i = 0; i < FrequencyBoxes.size(); ++i) {
         if (m_window.frequencyBoxTicked(FrequencyBoxes[i]))
-            AppendObject(objects, static_cast<std::uint16_t>(UplinkStartCode + i), QByteArray(4, '\0'));
+            AppendObject(objects, static_cast<std::uint16_t>(FirstFrequencyBoxCode + i), QByteArray(4, '\0'));
     }
     // Sent even with no box ticked.
     return sendCommand(CmdQuery, m_window.deviceNumber(), objects);
@@ -317,7 +314,7 @@ bool CommEngine::frequencyParametersSet()
         const double units = std::nearbyint(megahertz * FrequencyScale);
         if (units < std::numeric_limits<std::int32_t>::min() || units > std::numeric_limits<std::int32_t>::max())
             return showBuilderError(OutOfRangeText);
-        AppendObject(objects, static_cast<std::uint16_t>(UplinkStartCode + i), littleEndian32(static_cast<std::int32_t>(units)));
+        AppendObject(objects, static_cast<std::uint16_t>(FirstFrequencyBoxCode + i), littleEndian32(static_cast<std::int32_t>(units)));
     }
     return sendCommand(CmdSet, m_window.deviceNumber(), objects);
 }

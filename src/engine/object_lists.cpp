@@ -3,6 +3,7 @@
 #include "protocol/enumerations.h"
 #include "protocol/frame.h"
 #include "protocol/hex_text.h"
+#include "protocol/object_codes.h"
 #include "protocol/value_codec.h"
 #include "store/bound_text.h"
 #include "store/database.h"
@@ -11,13 +12,6 @@ namespace rm {
 
 namespace {
 
-constexpr std::uint16_t FrequencyCode = 0x0A10;
-constexpr std::uint16_t DownlinkFrequencyCode = 0x0A11;
-constexpr std::uint16_t UplinkSwitchCode = 0x0A16;
-constexpr std::uint16_t DownlinkSwitchCode = 0x0A17;
-constexpr std::uint16_t UplinkStartCode = 0x0A18;
-constexpr std::uint16_t SiteNumberCode = 0x0101;
-constexpr std::uint16_t DeviceIpAddressCode = 0x0151;
 constexpr int SiteNumberDigits = 8;
 
 // Alarm enable object 0x02xx of the alarm whose status object shares the low byte.
@@ -129,7 +123,7 @@ SetList buildSetList(Database &database, const Rows &rows, const SetListInputs &
             AppendObject(objects, code, littleEndian16(inputs.downlinkSwitches));
             continue;
         }
-        if (code == UplinkStartCode)
+        if (code == FirstFrequencyBoxCode)
             continue;   // set through the frequency panel, not as a row
         if (code == FrequencyCode) {
             // Uplink and downlink frequency of the chosen channel. A text that is no channel of

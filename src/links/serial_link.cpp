@@ -34,10 +34,8 @@ bool SerialLink::open(const SerialSettings &settings)
     return open();
 }
 
-bool SerialLink::open()
+bool SerialLink::openPort(bool wasOpen)
 {
-    const bool wasOpen = m_port->isOpen();
-    dropPending();
     if (!m_port->open(m_settings)) {
         m_errorString = m_port->errorString();
         if (wasOpen)
@@ -46,6 +44,15 @@ bool SerialLink::open()
         return false;
     }
     m_errorString.clear();
+    return true;
+}
+
+bool SerialLink::open()
+{
+    const bool wasOpen = m_port->isOpen();
+    dropPending();
+    if (!openPort(wasOpen))
+        return false;
     Q_EMIT opened();
     return true;
 }
@@ -56,14 +63,8 @@ bool SerialLink::reopenAtBaudRate(qint32 baudRate)
     dropPending();
     m_port->close();
     m_settings.baudRate = baudRate;
-    if (!m_port->open(m_settings)) {
-        m_errorString = m_port->errorString();
-        if (wasOpen)
-            Q_EMIT closed();
-        Q_EMIT communicationError(m_errorString);
+    if (!openPort(wasOpen))
         return false;
-    }
-    m_errorString.clear();
     if (!wasOpen)
         Q_EMIT opened();
     return true;

@@ -77,6 +77,10 @@ private:
     void onSilence();
     void onLineLost(const QString &text);
     void dropPending();
+    // Opens the port with the current settings. When it cannot be opened: keeps the port's
+    // error, emits closed() if the port was open before (`wasOpen`), emits communicationError()
+    // and returns false.
+    bool openPort(bool wasOpen);
 
     std::unique_ptr<SerialPortIo> m_port;
     SerialSettings m_settings;

@@ -1,6 +1,7 @@
 #include "protocol/enumerations.h"
 
 #include "protocol/channel_list.h"
+#include "protocol/object_codes.h"
 
 namespace rm {
 
@@ -184,7 +185,7 @@ std::optional<EnumList> CodecListForCode(std::uint16_t code)
 std::optional<EnumList> EditorListForCode(std::uint16_t code)
 {
     code &= 0x0FFF;
-    if (code == 0x0A10 || code == 0x0A11)
+    if (code == FrequencyCode || code == DownlinkFrequencyCode)
         return EnumList::CB_Frequency;
     // The alarm statuses are shown on the alarm page, never edited through a list.
     if (code >= 0x0301 && code <= 0x03FF)

@@ -2,6 +2,7 @@
 // query commands.
 
 #include "protocol/value_codec.h"
+#include "protocol/object_codes.h"
 
 #include "protocol/value_numbers.h"
 
@@ -86,7 +87,7 @@ int DataTypeWidth(const QString &dataType)
 
 int QueryContentWidth(std::uint16_t code, const QString &dataType)
 {
-    return (code & 0x0FFF) == 0x0A10 ? 4 : DataTypeWidth(dataType);
+    return (code & 0x0FFF) == FrequencyCode ? 4 : DataTypeWidth(dataType);
 }
 
 RangeCheck CheckAndScaleValue(const QString &value, const QString &scale, const QString &min,

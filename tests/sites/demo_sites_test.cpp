@@ -16,7 +16,7 @@ TEST(DemoSites, MakesADozenSitesWithTheirOwnAddresses)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(copyShippedDatabase(dir.filePath(QStringLiteral("Data/DataB_Monitor.db"))));
+    ASSERT_TRUE(copyBuiltDatabase(dir.filePath(QStringLiteral("Data/DataB_Monitor.db"))));
     const ToolRun run = runTool(Tool, {QStringLiteral("--data-dir"), dir.path()});
     ASSERT_TRUE(run.ok()) << run.transcript();
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -20,7 +20,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         const QString path = m_dir.filePath(QStringLiteral("Data/DataB_Monitor.db"));
-        ASSERT_TRUE(copyShippedDatabase(path));
+        ASSERT_TRUE(copyBuiltDatabase(path));
         auto opened = Database::open(path);
         ASSERT_TRUE(opened.ok()) << opened.error().text.toStdString();
         m_db = std::move(opened).value();

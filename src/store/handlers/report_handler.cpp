@@ -2,6 +2,7 @@
 
 #include "protocol/enumerations.h"
 #include "protocol/frame.h"
+#include "protocol/object_codes.h"
 #include "store/alarm_summary.h"
 #include "store/database.h"
 #include "store/handlers/auto_response.h"
@@ -25,7 +26,6 @@ namespace {
 using namespace handler_support;
 
 constexpr std::uint8_t AlarmReportKind = 1;
-constexpr std::uint16_t ReportKindCode = 0x0141;
 // Alarm objects follow the 4-byte kind object.
 constexpr qsizetype FirstAlarmObject = 18;
 

@@ -1,6 +1,7 @@
 #include "store/handlers/response_handler.h"
 
 #include "protocol/frame.h"
+#include "protocol/object_codes.h"
 #include "protocol/value_codec.h"
 #include "store/alarm_summary.h"
 #include "store/bound_text.h"
@@ -21,12 +22,6 @@ namespace {
 using namespace handler_support;
 
 constexpr std::uint16_t NotStoredCode = 0x0009;
-constexpr std::uint16_t DeviceIpPortCode = 0x0139;
-constexpr std::uint16_t DeviceIpAddressCode = 0x0151;
-constexpr std::uint16_t UplinkSwitchCode = 0x0A16;
-constexpr std::uint16_t DownlinkSwitchCode = 0x0A17;
-constexpr std::uint16_t FirstFrequencyBoxCode = 0x0A18;
-constexpr std::uint16_t LastFrequencyBoxCode = 0x0A1B;
 constexpr qsizetype ObjectHead = 3;
 
 const QString OperateFailedText = QStringLiteral("Operate failed!");

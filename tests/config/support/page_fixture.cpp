@@ -1,6 +1,7 @@
 #include "page_fixture.h"
 
 #include "store/unit_creation.h"
+#include "testkit/built_database.h"
 #include "testkit/window_station.h"
 
 #include <QDir>
@@ -76,11 +77,7 @@ void ConfigPageTest::SetUp()
     ensureGuiApp();
     ASSERT_TRUE(m_dir.isValid());
     const QString path = m_dir.filePath(QStringLiteral("Data/DataB_Monitor.db"));
-    const QString source = QStringLiteral(RM_BIN_DIR "/Data/DataB_Monitor.db");
-    ASSERT_TRUE(QFileInfo::exists(source)) << "build rm_database first";
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    ASSERT_TRUE(QFile::copy(source, path));
-    QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(copyBuiltDatabase(path));
     auto opened = Database::open(path);
     ASSERT_TRUE(opened.ok()) << opened.error().text.toStdString();
     m_database = std::move(opened).value();

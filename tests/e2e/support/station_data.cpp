@@ -2,17 +2,13 @@
 
 #include "store/database.h"
 #include "store/unit_creation.h"
+#include "testkit/built_database.h"
 #include "testkit/qt_app.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace rm::test {
-
-QString shippedDatabase()
-{
-    return QStringLiteral(RM_BIN_DIR "/Data/DataB_Monitor.db");
-}
 
 StationData::StationData()
 {
@@ -26,11 +22,10 @@ StationData::StationData()
         m_error = QStringLiteral("cannot make Data/ and BackUp/ in ") + m_dir.path();
         return;
     }
-    if (!QFile::copy(shippedDatabase(), databasePath())) {
-        m_error = QStringLiteral("cannot copy the shipped database ") + shippedDatabase();
+    if (const auto copied = copyBuiltDatabase(databasePath()); !copied) {
+        m_error = QString::fromStdString(copied.message());
         return;
     }
-    QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QString StationData::databasePath() const

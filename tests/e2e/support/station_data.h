@@ -37,7 +37,4 @@ private:
     QString m_error;
 };
 
-// The shipped database of the build.
-QString shippedDatabase();
-
 } // namespace rm::test

@@ -3,6 +3,7 @@
 #include "protocol/frame.h"
 #include "store/unit_creation.h"
 #include "store/unit_statements.h"
+#include "testkit/built_database.h"
 #include "testkit/qt_app.h"
 
 #include <QDir>
@@ -62,12 +63,8 @@ void EngineTest::SetUp()
 {
     ensureCoreApp();
     ASSERT_TRUE(m_dir.isValid());
-    const QString source = QStringLiteral(RM_BIN_DIR "/Data/DataB_Monitor.db");
-    ASSERT_TRUE(QFileInfo::exists(source)) << source.toStdString() << " is missing: build rm_database first";
     const QString target = m_dir.filePath(QStringLiteral("Data/DataB_Monitor.db"));
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    ASSERT_TRUE(QFile::copy(source, target));
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(copyBuiltDatabase(target));
     auto opened = Database::open(target);
     ASSERT_TRUE(opened.ok()) << opened.error().text.toStdString();
     m_database = std::move(opened).value();

@@ -16,11 +16,6 @@
 
 namespace rm::test {
 
-QString builtDatabasePath()
-{
-    return QStringLiteral(RM_BIN_DIR "/Data/DataB_Monitor.db");
-}
-
 void RecordingBoxes::showMessage(MessageKind kind, const QString &text)
 {
     shown.append({kind, text});
@@ -77,12 +72,10 @@ MaintenanceShell::MaintenanceShell()
         return;
     }
     QDir().mkpath(backupFolder());
-    QDir().mkpath(QFileInfo(databasePath()).absolutePath());
-    if (!QFile::copy(builtDatabasePath(), databasePath())) {
-        ADD_FAILURE() << "cannot copy " << builtDatabasePath().toStdString() << ": build rm_database first";
+    if (const auto copied = copyBuiltDatabase(databasePath()); !copied) {
+        ADD_FAILURE() << copied.message();
         return;
     }
-    QFile::setPermissions(databasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     auto opened = Database::open(databasePath());
     if (!opened) {
         ADD_FAILURE() << opened.error().text.toStdString();

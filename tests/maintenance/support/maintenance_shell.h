@@ -11,6 +11,7 @@
 #include "engine/message_boxes.h"
 #include "links/client_table.h"
 #include "store/database.h"
+#include "testkit/built_database.h"
 #include "testkit/gui_app.h"
 
 #include <QList>
@@ -23,9 +24,6 @@
 #include <utility>
 
 namespace rm::test {
-
-// The database the build made: <bin>/Data/DataB_Monitor.db.
-QString builtDatabasePath();
 
 class RecordingBoxes : public MessageBoxes {
 public:

@@ -2,6 +2,7 @@
 
 #include "store/file_connection.h"
 #include "store/transaction.h"
+#include "testkit/built_database.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,11 +67,7 @@ void ReportStoreTest::SetUp()
 {
     ensureApp();
     ASSERT_TRUE(m_dir.isValid());
-    const QString source = QStringLiteral(RM_BIN_DIR "/Data/DataB_Monitor.db");
-    ASSERT_TRUE(QFileInfo::exists(source)) << "build the rm_database target first";
-    QDir().mkpath(QFileInfo(databasePath()).absolutePath());
-    ASSERT_TRUE(QFile::copy(source, databasePath()));
-    QFile::setPermissions(databasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(copyBuiltDatabase(databasePath()));
     auto opened = Database::open(databasePath());
     ASSERT_TRUE(opened.ok()) << opened.error().text.toStdString();
     m_database = std::move(opened).value();

@@ -1,4 +1,5 @@
 #include "station_process.h"
+#include "testkit/built_database.h"
 #include "testkit/wait_until.h"
 
 #include "store/database.h"
@@ -31,15 +32,8 @@ StationDataFolder::StationDataFolder()
 {
     if (!m_dir.isValid())
         return;
-    const QString source = QStringLiteral(RM_BIN_DIR "/Data/DataB_Monitor.db");
-    if (!QFileInfo::exists(source))
-        return;
-    QDir(m_dir.path()).mkpath(QStringLiteral("Data"));
     QDir(m_dir.path()).mkpath(QStringLiteral("BackUp"));
-    if (!QFile::copy(source, databasePath()))
-        return;
-    QFile::setPermissions(databasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    m_ok = true;
+    m_ok = copyBuiltDatabase(databasePath());
 }
 
 QString StationDataFolder::databasePath() const

@@ -43,19 +43,6 @@ QApplication &ensureSitesGuiApp()
     return *guiApp;
 }
 
-::testing::AssertionResult copyShippedDatabase(const QString &target)
-{
-    const QString source = QStringLiteral(RM_BIN_DIR "/Data/DataB_Monitor.db");
-    if (!QFileInfo::exists(source))
-        return ::testing::AssertionFailure() << source.toStdString() << " is missing: build rm_database first";
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QFile::remove(target);
-    if (!QFile::copy(source, target))
-        return ::testing::AssertionFailure() << "cannot copy " << source.toStdString();
-    QFile(target).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return ::testing::AssertionSuccess();
-}
-
 UnitRecord siteRecord(const QString &name, const QString &number, int column, int row, const QString &ip)
 {
     UnitRecord site;
@@ -74,7 +61,7 @@ void SitePageTest::SetUp()
     ensureSitesGuiApp();
     ASSERT_TRUE(m_dir.isValid());
     const QString path = m_dir.filePath(QStringLiteral("Data/DataB_Monitor.db"));
-    ASSERT_TRUE(copyShippedDatabase(path));
+    ASSERT_TRUE(copyBuiltDatabase(path));
     auto opened = Database::open(path);
     ASSERT_TRUE(opened.ok()) << opened.error().text.toStdString();
     m_database = std::move(opened).value();

@@ -10,6 +10,7 @@
 #include "sites/site_map_page.h"
 #include "store/database.h"
 #include "store/unit_statements.h"
+#include "testkit/built_database.h"
 #include "testkit/page_shell.h"
 
 #include <QApplication>
@@ -29,9 +30,6 @@ inline void PrintTo(const QString &text, std::ostream *out)
 namespace rm::test {
 
 QApplication &ensureSitesGuiApp();
-
-// Copies the database the build made to `target`.
-::testing::AssertionResult copyShippedDatabase(const QString &target);
 
 class RecordingConfigPage : public ConfigPageHooks
 {

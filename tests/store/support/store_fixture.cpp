@@ -8,26 +8,6 @@
 
 namespace rm::test {
 
-QString builtDatabasePath()
-{
-    return QStringLiteral(RM_BIN_DIR "/Data/DataB_Monitor.db");
-}
-
-::testing::AssertionResult copyBuiltDatabase(const QString &target)
-{
-    const QString source = builtDatabasePath();
-    if (!QFileInfo::exists(source))
-        return ::testing::AssertionFailure()
-               << source.toStdString() << " is missing: build the rm_database target first";
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QFile::remove(target);
-    if (!QFile::copy(source, target))
-        return ::testing::AssertionFailure()
-               << "cannot copy " << source.toStdString() << " to " << target.toStdString();
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return ::testing::AssertionSuccess();
-}
-
 void StoreTest::SetUp()
 {
     ensureCoreApp();

@@ -3,6 +3,7 @@
 // in bin/Data, in a temporary folder of the test's own.
 
 #include "store/database.h"
+#include "testkit/built_database.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -12,12 +13,6 @@
 #include <memory>
 
 namespace rm::test {
-
-// The database the build made: <bin>/Data/DataB_Monitor.db.
-QString builtDatabasePath();
-
-// Copies the built database to `target` (creating its folder); false with a message if it fails.
-::testing::AssertionResult copyBuiltDatabase(const QString &target);
 
 // A fresh copy of the built database, opened, for each test.
 class StoreTest : public ::testing::Test
