@@ -247,14 +247,23 @@ void NetworkLink::onDatagrams()
     while (self && m_udp.hasPendingDatagrams()) {
         const ReceiveBatch batch(this);
         for (int taken = 0; taken < MaxBatchDatagrams && self && m_udp.hasPendingDatagrams(); ++taken) {
-            const QNetworkDatagram datagram = m_udp.receiveDatagram();
-            if (!datagram.isValid())
+            // Read into a buffer kept from datagram to datagram (one byte longer than the longest
+            // datagram taken, so that a longer one shows as too long); its size is the
+            // datagram's. While a receiver still holds the bytes, the next read writes into a
+            // buffer of its own.
+            m_datagram.resize(MaxDatagramBytes + 1);
+            QHostAddress sender;
+            quint16 port = 0;
+            const qint64 read = m_udp.readDatagram(m_datagram.data(), m_datagram.size(), &sender, &port);
+            if (read < 0)
                 return;
-            const QString ip = PeerAddressText(datagram.senderAddress());
-            const quint16 port = static_cast<quint16>(datagram.senderPort());
+            m_datagram.resize(read);
+            const QString ip = PeerAddressText(sender);
             m_lastUdpPeerIp = ip;
             m_lastUdpPeerPort = port;
-            const QByteArray data = datagram.data();
+            // Shared, not copied: a receiver that runs the event loop (and with it this read of
+            // the next datagrams) keeps reading its own.
+            const QByteArray data = m_datagram;
             if (data.size() > MaxDatagramBytes || !isFlagged(data))
                 continue;
             if (!RegisterPeer(ip))

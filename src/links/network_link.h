@@ -166,6 +166,7 @@ private:
     QString m_errorString;
 
     QUdpSocket m_udp;
+    QByteArray m_datagram; // the datagram being handed on, its buffer kept for the next
     QTcpServer m_server;
     std::map<QTcpSocket *, TcpConnection> m_connections;
     ClientTable m_table;

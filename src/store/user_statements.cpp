@@ -5,6 +5,17 @@
 
 namespace rm {
 
+namespace {
+
+// An account's values in the order of its columns: UserName, TrueName, PopeName, Telephone, Email.
+QVariantList accountValues(const UserAccount &account)
+{
+    return {boundText(account.userName), boundText(account.trueName), boundText(account.role),
+            boundText(account.telephone), boundText(account.email)};
+}
+
+} // namespace
+
 DbResult<std::optional<Row>> findUser(Database &database, const QString &userName)
 {
     return firstRow(
@@ -30,8 +41,7 @@ DbResult<int> insertUser(Database &database, const UserAccount &account, const Q
     return rowsChanged(database.exec(
         QStringLiteral("insert into Tab_User (UserName, TrueName, PopeName, Telephone, Email, UserPsw) "
                        "values (?, ?, ?, ?, ?, ?)"),
-        {boundText(account.userName), boundText(account.trueName), boundText(account.role),
-         boundText(account.telephone), boundText(account.email), boundText(passwordHash)}));
+        accountValues(account) << boundText(passwordHash)));
 }
 
 DbResult<int> updateUser(Database &database, const QString &currentName, const UserAccount &account)
@@ -39,8 +49,7 @@ DbResult<int> updateUser(Database &database, const QString &currentName, const U
     return rowsChanged(database.exec(
         QStringLiteral("update Tab_User set UserName=?, TrueName=?, PopeName=?, Telephone=?, Email=? "
                        "where UserName=?"),
-        {boundText(account.userName), boundText(account.trueName), boundText(account.role),
-         boundText(account.telephone), boundText(account.email), boundText(currentName)}));
+        accountValues(account) << boundText(currentName)));
 }
 
 DbResult<int> deleteUser(Database &database, const QString &userName)

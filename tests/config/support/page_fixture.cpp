@@ -75,18 +75,10 @@ void RoutingWindow::setDeviceNumber(quint8 number)
 void ConfigPageTest::SetUp()
 {
     ensureGuiApp();
-    ASSERT_TRUE(m_dir.isValid());
-    const QString path = m_dir.filePath(QStringLiteral("Data/DataB_Monitor.db"));
-    ASSERT_TRUE(copyBuiltDatabase(path));
-    auto opened = Database::open(path);
-    ASSERT_TRUE(opened.ok()) << opened.error().text.toStdString();
-    m_database = std::move(opened).value();
-    m_links = std::make_unique<StationLinks>();
     EngineSettings settings;
     settings.answerTickMs = 5;
-    m_engine = std::make_unique<CommEngine>(*m_database, *m_links, m_window, settings);
-    m_links->attach(*m_engine, m_window);
-    m_shell = std::make_unique<PageShell>(*m_database, *m_engine, *m_links, m_window);
+    ASSERT_TRUE(m_station.open(m_window, settings));
+    m_shell = std::make_unique<PageShell>(*m_station.database, *m_station.engine, *m_station.links, m_window);
     m_page = std::make_unique<ConfigPage>(*m_shell);
     m_shell->routeConfigPage(m_page.get());
     m_window.selection = &m_shell->selectionState;
@@ -101,11 +93,7 @@ void ConfigPageTest::TearDown()
 {
     m_page.reset();
     m_shell.reset();
-    if (m_links)
-        m_links->closeAll();
-    m_engine.reset();
-    m_links.reset();
-    m_database.reset();
+    m_station.close();
 }
 
 void ConfigPageTest::addSite(const QString &name, const QString &number, std::array<quint8, 4> opCount)
@@ -118,15 +106,15 @@ void ConfigPageTest::addSite(const QString &name, const QString &number, std::ar
     site.ipPort = QStringLiteral("5000");
     site.col = 0;
     site.row = 0;
-    auto made = createSite(*m_database, site);
+    auto made = createSite(*m_station.database, site);
     ASSERT_TRUE(made.ok()) << made.error().text.toStdString();
     for (int port = 1; port <= 4; ++port) {
         const int count = opCount[std::size_t(port - 1)];
         if (count == 0)
             continue;
-        auto units = createOpticalUnits(*m_database, number, name, port, count);
+        auto units = createOpticalUnits(*m_station.database, number, name, port, count);
         ASSERT_TRUE(units.ok()) << units.error().text.toStdString();
-        auto stored = m_database->exec(
+        auto stored = m_station.database->exec(
             QStringLiteral("update Tab_DevInfo set Op%1SubDevNum=? where DevNum=? and SubDevNum='00'").arg(port),
             {count, number});
         ASSERT_TRUE(stored.ok()) << stored.error().text.toStdString();
@@ -155,7 +143,7 @@ void ConfigPageTest::setParam(const QString &unitName, const QString &code, cons
                               const QVariant &value)
 {
     // Column names from the tests' own literals.
-    auto done = m_database->exec(
+    auto done = m_station.database->exec(
         QStringLiteral("update Tab_DevParam set %1=? where DevName=? and ParamCode=?").arg(column),
         {value, unitName, code});
     ASSERT_TRUE(done.ok()) << done.error().text.toStdString();
@@ -169,7 +157,7 @@ QVariant ConfigPageTest::param(const QString &unitName, const QString &code, con
 
 QVariant ConfigPageTest::scalar(const QString &sql, const QVariantList &bindings)
 {
-    auto rows = m_database->exec(sql, bindings);
+    auto rows = m_station.database->exec(sql, bindings);
     if (!rows || rows->isEmpty())
         return {};
     return rows->at(0).value(0);

@@ -15,6 +15,7 @@
 
 #include "testkit/gui_app.h"
 #include "testkit/page_shell.h"
+#include "testkit/page_station.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
@@ -71,12 +72,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    Database &db() { return *m_database; }
+    Database &db() { return *m_station.database; }
     ConfigPage &page() { return *m_page; }
     PageShell &shell() { return *m_shell; }
     SelectionState &selection() { return m_shell->selectionState; }
     RoutingWindow &window() { return m_window; }
-    CommEngine &engine() { return *m_engine; }
+    CommEngine &engine() { return *m_station.engine; }
 
     // Stores a site (main unit and its rows) and, per optical port, that many remote units.
     void addSite(const QString &name, const QString &number, std::array<quint8, 4> opCount = {});
@@ -94,11 +95,8 @@ protected:
     void click(const char *buttonName);
     QStringList messageTexts() const;
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<Database> m_database;
     RoutingWindow m_window;
-    std::unique_ptr<StationLinks> m_links;
-    std::unique_ptr<CommEngine> m_engine;
+    PageStation m_station;
     std::unique_ptr<PageShell> m_shell;
     std::unique_ptr<ConfigPage> m_page;
 };

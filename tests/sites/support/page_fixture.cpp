@@ -59,17 +59,8 @@ UnitRecord siteRecord(const QString &name, const QString &number, int column, in
 void SitePageTest::SetUp()
 {
     ensureSitesGuiApp();
-    ASSERT_TRUE(m_dir.isValid());
-    const QString path = m_dir.filePath(QStringLiteral("Data/DataB_Monitor.db"));
-    ASSERT_TRUE(copyBuiltDatabase(path));
-    auto opened = Database::open(path);
-    ASSERT_TRUE(opened.ok()) << opened.error().text.toStdString();
-    m_database = std::move(opened).value();
-    m_links = std::make_unique<StationLinks>();
-    EngineSettings settings;
-    m_engine = std::make_unique<CommEngine>(*m_database, *m_links, m_window, settings);
-    m_links->attach(*m_engine, m_window);
-    m_shell = std::make_unique<TestShell>(*m_database, *m_engine, *m_links, m_window);
+    ASSERT_TRUE(m_station.open(m_window));
+    m_shell = std::make_unique<TestShell>(*m_station.database, *m_station.engine, *m_station.links, m_window);
     m_page = std::make_unique<SitesPage>(*m_shell);
     m_shell->routeSitesPage(m_page.get());
     m_page->pageWidget()->resize(1400, 950);
@@ -81,23 +72,19 @@ void SitePageTest::TearDown()
 {
     m_page.reset();
     m_shell.reset();
-    if (m_links)
-        m_links->closeAll();
-    m_engine.reset();
-    m_links.reset();
-    m_database.reset();
+    m_station.close();
 }
 
 void SitePageTest::addSite(const UnitRecord &site)
 {
-    auto made = createSite(*m_database, site);
+    auto made = createSite(*m_station.database, site);
     ASSERT_TRUE(made.ok()) << made.error().text.toStdString();
     m_page->refreshGridNow();
 }
 
 QVariant SitePageTest::scalar(const QString &sql, const QVariantList &bindings)
 {
-    auto rows = m_database->exec(sql, bindings);
+    auto rows = m_station.database->exec(sql, bindings);
     if (!rows || rows->isEmpty())
         return {};
     return rows->at(0).value(0);

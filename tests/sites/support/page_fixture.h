@@ -12,6 +12,7 @@
 #include "store/unit_statements.h"
 #include "testkit/built_database.h"
 #include "testkit/page_shell.h"
+#include "testkit/page_station.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -72,12 +73,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    Database &db() { return *m_database; }
+    Database &db() { return *m_station.database; }
     SitesPage &page() { return *m_page; }
     TestShell &shell() { return *m_shell; }
     RecordingWindow &window() { return m_window; }
-    CommEngine &engine() { return *m_engine; }
-    StationLinks &links() { return *m_links; }
+    CommEngine &engine() { return *m_station.engine; }
+    StationLinks &links() { return *m_station.links; }
 
     // Stores a site through the store (not the page), then refreshes the map.
     void addSite(const UnitRecord &site);
@@ -95,11 +96,8 @@ protected:
     // Texts of the message boxes shown so far.
     QStringList messageTexts() const;
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<Database> m_database;
     RecordingWindow m_window;
-    std::unique_ptr<StationLinks> m_links;
-    std::unique_ptr<CommEngine> m_engine;
+    PageStation m_station;
     std::unique_ptr<TestShell> m_shell;
     std::unique_ptr<SitesPage> m_page;
 };
