@@ -167,6 +167,42 @@ QByteArray alarmReportWire(int u, std::uint16_t packet, int alarms = 2)
     return rm::EscapeFrame(raw, raw.size() - 1);
 }
 
+// The engine on `database` in this process, with a recording window and link port in place of the
+// main window and the links: frames go straight to the receive path, answers are only recorded.
+struct RecordingPeer {
+    RecordingPeer()
+    {
+        links.udpPeerIp = QStringLiteral("127.0.0.1");
+        links.udpPeerPort = 40000;
+    }
+    rm::test::RecordingWindow window;
+    rm::test::RecordingLinkPort links;
+};
+
+struct InProcessEngine : RecordingPeer {
+    explicit InProcessEngine(rm::Database &database) : engine(database, links, window) {}
+
+    void receive(const QByteArray &frame) { engine.onNetworkFrame(frame, QStringLiteral("127.0.0.1"), 40000); }
+    // What was logged and sent is dropped now and then, so it does not grow through a long run.
+    void clearRecordings()
+    {
+        window.log.clear();
+        window.events.clear();
+        links.networkSends.clear();
+    }
+
+    rm::CommEngine engine;
+};
+
+// One alarm report of every flood unit.
+std::vector<QByteArray> floodReports()
+{
+    std::vector<QByteArray> reports;
+    for (int u = 0; u < FloodUnits; ++u)
+        reports.push_back(alarmReportWire(u, std::uint16_t(u + 1)));
+    return reports;
+}
+
 void DatabaseLoop(benchmark::State &state)
 {
     const QString folder = makeDataFolder(g_benchDir, QStringLiteral("database-loop"), FirstSite, FloodUnits);
@@ -178,14 +214,8 @@ void DatabaseLoop(benchmark::State &state)
     // the tail they cause (the station keeps the default).
     if (qEnvironmentVariableIsSet("RM_BENCH_NO_AUTOCHECKPOINT"))
         (void)database.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
-    rm::test::RecordingWindow window;
-    rm::test::RecordingLinkPort links;
-    links.udpPeerIp = QStringLiteral("127.0.0.1");
-    links.udpPeerPort = 40000;
-    rm::CommEngine engine(database, links, window);
-    std::vector<QByteArray> reports;
-    for (int u = 0; u < FloodUnits; ++u)
-        reports.push_back(alarmReportWire(u, std::uint16_t(u + 1)));
+    InProcessEngine station(database);
+    const std::vector<QByteArray> reports = floodReports();
 
     std::int64_t handled = 0;
     std::vector<double> samples;
@@ -193,13 +223,10 @@ void DatabaseLoop(benchmark::State &state)
     clock.start();
     for (auto _ : state) {
         const qint64 begin = clock.nsecsElapsed();
-        engine.onNetworkFrame(reports[std::size_t(handled % FloodUnits)], QStringLiteral("127.0.0.1"), 40000);
+        station.receive(reports[std::size_t(handled % FloodUnits)]);
         samples.push_back(double(clock.nsecsElapsed() - begin) / 1e6);
-        if (++handled % 256 == 0) {
-            window.log.clear();
-            window.events.clear();
-            links.networkSends.clear();
-        }
+        if (++handled % 256 == 0)
+            station.clearRecordings();
     }
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     g_figures.databasePerSecond = double(handled) / seconds;
@@ -218,17 +245,11 @@ void LargeAlarmReport(benchmark::State &state)
     auto opened = rm::Database::open(folder + QStringLiteral("/Data/DataB_Monitor.db"));
     if (!opened)
         die(opened.error().text);
-    rm::test::RecordingWindow window;
-    rm::test::RecordingLinkPort links;
-    links.udpPeerIp = QStringLiteral("127.0.0.1");
-    links.udpPeerPort = 40000;
-    rm::CommEngine engine(**opened, links, window);
+    InProcessEngine station(**opened);
     const QByteArray report = alarmReportWire(0, 1, alarms);
     for (auto _ : state) {
-        engine.onNetworkFrame(report, QStringLiteral("127.0.0.1"), 40000);
-        window.log.clear();
-        window.events.clear();
-        links.networkSends.clear();
+        station.receive(report);
+        station.clearRecordings();
     }
     state.counters["alarm_objects"] = alarms;
 }
@@ -296,25 +317,17 @@ void ReportIndexCost(benchmark::State &state)
         if (!database.exec(statement))
             die(QStringLiteral("index cost: cannot run ") + statement);
     }
-    rm::test::RecordingWindow window;
-    rm::test::RecordingLinkPort links;
-    links.udpPeerIp = QStringLiteral("127.0.0.1");
-    links.udpPeerPort = 40000;
-    rm::CommEngine engine(database, links, window);
-    std::vector<QByteArray> reports;
-    for (int u = 0; u < FloodUnits; ++u)
-        reports.push_back(alarmReportWire(u, std::uint16_t(u + 1)));
+    InProcessEngine station(database);
+    const std::vector<QByteArray> reports = floodReports();
 
     constexpr int BatchReports = 50;
     long handled = 0;
     const auto batch = [&] {
-        engine.beginFrameBatch();
+        station.engine.beginFrameBatch();
         for (int k = 0; k < BatchReports; ++k, ++handled)
-            engine.onNetworkFrame(reports[std::size_t((handled * 37) % FloodUnits)], QStringLiteral("127.0.0.1"), 40000);
-        engine.endFrameBatch();
-        window.log.clear();
-        window.events.clear();
-        links.networkSends.clear();
+            station.receive(reports[std::size_t((handled * 37) % FloodUnits)]);
+        station.engine.endFrameBatch();
+        station.clearRecordings();
     };
     for (int k = 0; k < 4; ++k)
         batch(); // the statements prepared, the pages read
