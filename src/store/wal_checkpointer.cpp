@@ -1,9 +1,8 @@
 #include "store/wal_checkpointer.h"
 
-#include "store/file_connection.h"
+#include <QFile>
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
+#include <sqlite3.h>
 
 namespace rm {
 
@@ -33,44 +32,48 @@ std::vector<CheckpointPass> WalCheckpointer::recentPasses() const
 
 void WalCheckpointer::run(std::stop_token stop)
 {
-    QString name;
-    {
-        // No busy wait: a checkpoint that finds the database busy is simply tried again later.
-        QSqlDatabase connection = addFileConnection(QStringLiteral("checkpoint"), m_path, 0);
-        name = connection.connectionName();
-        if (connection.open()) {
-            QSqlQuery checkpoint(connection);
-            // Its own syncs are those of the station's connection: full, so a copied page is on
-            // disk before the log that held it is reused.
-            (void)checkpoint.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-            bool last = false;
-            while (!last) {
-                {
-                    std::unique_lock lock(m_mutex);
-                    m_wake.wait_for(lock, stop, m_interval, [] { return false; });
-                }
-                last = stop.stop_requested();
-                CheckpointPass pass;
-                pass.start = std::chrono::steady_clock::now();
-                const bool done = checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-                // One row: whether it was blocked, frames in the log, frames copied.
-                if (done && checkpoint.next()) {
-                    pass.logFrames = checkpoint.value(1).toInt();
-                    pass.copiedFrames = checkpoint.value(2).toInt();
-                }
-                checkpoint.finish();
-                pass.end = std::chrono::steady_clock::now();
-                const std::lock_guard lock(m_mutex);
-                if (done)
-                    ++m_completed;
-                m_passes.push_back(pass);
-                if (m_passes.size() > MaxKeptPasses)
-                    m_passes.pop_front();
-            }
-        }
-        connection.close();
+    // The engine's own interface, not a Qt SQL connection: this thread is not a Qt thread, and a
+    // driver object made here would outlive nothing but still belong to it.
+    // Read-write, never create: a missing file stops the thread quietly.
+    sqlite3 *connection = nullptr;
+    const QByteArray path = QFile::encodeName(m_path);
+    if (sqlite3_open_v2(path.constData(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(connection);
+        return;
     }
-    QSqlDatabase::removeDatabase(name);
+    // No busy wait: a checkpoint that finds the database busy is simply tried again later.
+    // Its own syncs are those of the station's connection: full, so a copied page is on disk
+    // before the log that held it is reused.
+    (void)sqlite3_exec(connection, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    bool last = false;
+    while (!last) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait_for(lock, stop, m_interval, [] { return false; });
+        }
+        last = stop.stop_requested();
+        CheckpointPass pass;
+        pass.start = std::chrono::steady_clock::now();
+        int logFrames = 0;
+        int copiedFrames = 0;
+        const int status =
+            sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
+        // A busy database is a pass that copied what it could, as the pragma reports it.
+        const bool done = status == SQLITE_OK || status == SQLITE_BUSY;
+        if (done) {
+            pass.logFrames = logFrames;
+            pass.copiedFrames = copiedFrames;
+        }
+        pass.end = std::chrono::steady_clock::now();
+        const std::lock_guard lock(m_mutex);
+        if (done)
+            ++m_completed;
+        m_passes.push_back(pass);
+        if (m_passes.size() > MaxKeptPasses)
+            m_passes.pop_front();
+    }
+    sqlite3_close(connection);
 }
 
 } // namespace rm
