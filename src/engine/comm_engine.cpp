@@ -227,7 +227,16 @@ QDateTime CommEngine::now() const
 
 QString CommEngine::stamp() const
 {
-    const QDateTime at = now();
+    // On the system clock the second since the epoch tells whether the kept text still holds,
+    // without converting the time to local time first (that conversion costs more than the rest
+    // of a log line); the local text of one such second never changes.
+    qint64 epochSecond = -1;
+    if (!m_settings.clock && m_stamp.usable) {
+        epochSecond = QDateTime::currentSecsSinceEpoch();
+        if (m_stamp.epochSecond == epochSecond)
+            return m_stamp.text;
+    }
+    const QDateTime at = epochSecond >= 0 ? QDateTime::fromSecsSinceEpoch(epochSecond) : now();
     const QDate day = at.date();
     const int second = at.time().msecsSinceStartOfDay() / 1000;
     const int offset = at.offsetFromUtc();
@@ -240,7 +249,7 @@ QString CommEngine::stamp() const
                                                          : locale.toString(at.time(), m_settings.timeFormat);
     QString text = date + QLatin1Char(' ') + time;
     if (m_stamp.usable)
-        m_stamp = StampCache{true, day, second, offset, text};
+        m_stamp = StampCache{true, day, second, offset, text, epochSecond};
     return text;
 }
 

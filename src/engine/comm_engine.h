@@ -227,6 +227,7 @@ private:
         int second = -1;
         int offsetFromUtc = 0;
         QString text;
+        qint64 epochSecond = -1; // on the system clock: the second the text shows
     };
     mutable StampCache m_stamp;
 };

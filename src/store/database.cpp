@@ -66,8 +66,10 @@ QVariant columnValue(sqlite3_stmt *statement, int column)
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
     default: {
-        const void *text = sqlite3_column_text16(statement, column);
-        return QVariant(QString(static_cast<const QChar *>(text), sqlite3_column_bytes16(statement, column) / 2));
+        // Read in UTF-8, the database's own encoding: asked for UTF-16 the engine would convert
+        // the text into memory of its own first.
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
     }
     }
 }
@@ -138,10 +140,6 @@ std::optional<DbError> Database::attach()
     }
     if (const auto sync = exec(QStringLiteral("PRAGMA synchronous=FULL")); !sync)
         return fail(sync.error());
-    if (const auto checkpoints =
-            exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(FallbackCheckpointPages));
-        !checkpoints)
-        return fail(checkpoints.error());
     // Indexes of the report list's queries and of the report path (data/schema.sql), which a
     // database made before them lacks: added once, when it is first opened.
     // The site number index of the report list, which a database of an earlier build may hold, is
@@ -161,7 +159,21 @@ std::optional<DbError> Database::attach()
     }
 
     m_checkpointer = std::make_unique<WalCheckpointer>(m_path);
+    // After each commit: the checkpointer learns the log's length (it starts early when the log
+    // grows fast), and the connection checkpoints itself only as the fallback. This takes the
+    // place of the engine's automatic checkpoint (PRAGMA wal_autocheckpoint then reads 0).
+    sqlite3_wal_hook(m_handle, &Database::afterCommit, this);
     return std::nullopt;
+}
+
+int Database::afterCommit(void *database, sqlite3 *handle, const char *name, int logPages)
+{
+    auto *self = static_cast<Database *>(database);
+    if (logPages >= FallbackCheckpointPages)
+        (void)sqlite3_wal_checkpoint(handle, name);
+    else if (self->m_checkpointer)
+        self->m_checkpointer->logGrew(logPages);
+    return SQLITE_OK;
 }
 
 Database::Database(QString path, QSqlDatabase connection)

@@ -122,6 +122,8 @@ private:
     // Opens m_connection and applies the connection's settings; the checkpointer starts last.
     std::optional<DbError> attach();
     DbResult<Statement *> prepared(const QString &sql);
+    // The engine's call after each commit of this connection (sqlite3_wal_hook).
+    static int afterCommit(void *database, sqlite3 *handle, const char *name, int logPages);
     void forgetStatements();
     // The one place a statement runs: prepared (or found), bound, stepped to its end with each
     // row handed to `onRow`, and reset whichever way this returns.

@@ -4,6 +4,8 @@
 #include "store/database.h"
 #include "store/store_keys.h"
 
+#include <array>
+
 namespace rm {
 
 DbResult<qint64> insertReport(Database &database, const ReportRecord &report)
@@ -22,6 +24,51 @@ DbResult<qint64> insertReport(Database &database, const ReportRecord &report, co
     if (!inserted)
         return inserted.error();
     return inserted->lastInsertId.toLongLong();
+}
+
+namespace {
+
+constexpr int ColumnsPerReport = 7;
+
+// The statement for `rows` rows (1 to MaxReportsPerInsert), built once per count.
+const QString &insertStatement(qsizetype rows)
+{
+    static const std::array<QString, MaxReportsPerInsert> statements = [] {
+        std::array<QString, MaxReportsPerInsert> texts;
+        QString values;
+        for (qsizetype n = 1; n <= MaxReportsPerInsert; ++n) {
+            values += n == 1 ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?, ?, ?)");
+            texts[std::size_t(n - 1)] = QStringLiteral("insert into AutoReportLog (DevName, DevNum, SubDevNum, "
+                                                       "ReportItem, AlarmItem, AlarmStatus, ReportTime) values ")
+                                        + values;
+        }
+        return texts;
+    }();
+    return statements[std::size_t(rows - 1)];
+}
+
+} // namespace
+
+DbResult<int> insertReports(Database &database, std::span<const ReportRecord> reports, const QString &reportTimeText)
+{
+    int inserted = 0;
+    QVariantList bindings;
+    while (!reports.empty()) {
+        const auto rows = std::min<std::size_t>(reports.size(), std::size_t(MaxReportsPerInsert));
+        bindings.clear();
+        bindings.reserve(qsizetype(rows) * ColumnsPerReport);
+        for (const ReportRecord &report : reports.first(rows)) {
+            bindings << boundText(report.devName) << boundText(report.devNum) << boundText(report.subDevNum)
+                     << boundText(report.reportItem) << boundText(report.alarmItem) << boundText(report.alarmStatus)
+                     << reportTimeText;
+        }
+        auto done = database.exec(insertStatement(qsizetype(rows)), bindings);
+        if (!done)
+            return done.error();
+        inserted += int(rows);
+        reports = reports.subspan(rows);
+    }
+    return inserted;
 }
 
 } // namespace rm

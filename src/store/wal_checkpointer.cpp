@@ -2,13 +2,25 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace rm {
 
-WalCheckpointer::WalCheckpointer(QString path, std::chrono::milliseconds interval)
-    : m_path(std::move(path)), m_interval(interval), m_thread([this](std::stop_token stop) { run(stop); })
+WalCheckpointer::WalCheckpointer(QString path, std::chrono::milliseconds interval, int wakeAtPages,
+                                 std::chrono::milliseconds shortestGap)
+    : m_path(std::move(path)), m_interval(interval), m_wakeAtPages(wakeAtPages), m_shortestGap(shortestGap),
+      m_thread([this](std::stop_token stop) { run(stop); })
 {
+}
+
+void WalCheckpointer::logGrew(int pages)
+{
+    if (pages < m_wakeAtPages || m_wakeAsked.exchange(true))
+        return;
+    const std::lock_guard lock(m_mutex);
+    m_wake.notify_all();
 }
 
 WalCheckpointer::~WalCheckpointer()
@@ -47,14 +59,20 @@ void WalCheckpointer::run(std::stop_token stop)
     // before the log that held it is reused.
     (void)sqlite3_exec(connection, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     bool last = false;
+    auto lastPass = std::chrono::steady_clock::now();
     while (!last) {
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait_for(lock, stop, m_interval, [] { return false; });
+            // A wake asked for right after a pass waits for the shortest gap (no early wake
+            // counts in it), then for the rest of the interval or the next wake.
+            m_wake.wait_until(lock, stop, lastPass + std::min(m_shortestGap, m_interval), [] { return false; });
+            m_wake.wait_until(lock, stop, lastPass + m_interval, [this] { return m_wakeAsked.load(); });
         }
         last = stop.stop_requested();
+        m_wakeAsked = false;
         CheckpointPass pass;
         pass.start = std::chrono::steady_clock::now();
+        lastPass = pass.start;
         int logFrames = 0;
         int copiedFrames = 0;
         const int status =

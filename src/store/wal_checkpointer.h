@@ -9,6 +9,12 @@
 // the log starts again from its beginning at the next commit after a complete checkpoint, so
 // the file is overwritten in place rather than grown.
 //
+// At a high rate of commits the log grows by thousands of pages between two passes, and one pass
+// then copies (and syncs) all of them at once. The station's connection therefore tells the
+// checkpointer the log's length after each commit (logGrew); once it reaches `wakeAtPages` the next
+// pass starts early, but never sooner than `shortestGap` after the last one: at high rates the
+// passes come more often and each copies less.
+//
 // Thread: construct and destroy on any one thread; the work runs on the checkpointer's thread,
 // with a Qt SQL connection that lives and dies there.
 
@@ -16,6 +22,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -30,11 +37,17 @@ class WalCheckpointer
 public:
     // Checkpoints the database at `path` (which must exist and be in WAL mode) every
     // `interval`, and once more when stopped.
-    explicit WalCheckpointer(QString path, std::chrono::milliseconds interval = std::chrono::milliseconds(500));
+    explicit WalCheckpointer(QString path, std::chrono::milliseconds interval = std::chrono::milliseconds(500),
+                             int wakeAtPages = 1000,
+                             std::chrono::milliseconds shortestGap = std::chrono::milliseconds(100));
     // Stops the thread and waits for it.
     ~WalCheckpointer();
     WalCheckpointer(const WalCheckpointer &) = delete;
     WalCheckpointer &operator=(const WalCheckpointer &) = delete;
+
+    // The log holds `pages` pages after a commit (any thread; cheap when below the mark or when
+    // a wake is pending already).
+    void logGrew(int pages);
 
     // Checkpoints done so far (for tests and benchmarks).
     int completedCheckpoints() const;
@@ -48,6 +61,9 @@ private:
 
     const QString m_path;
     const std::chrono::milliseconds m_interval;
+    const int m_wakeAtPages;
+    const std::chrono::milliseconds m_shortestGap;
+    std::atomic<bool> m_wakeAsked{false};
     mutable std::mutex m_mutex;
     std::condition_variable_any m_wake;
     int m_completed = 0;

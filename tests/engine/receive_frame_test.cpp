@@ -6,6 +6,7 @@
 #include "protocol/frame.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 namespace rm::test {
 namespace {
@@ -47,6 +48,35 @@ public:
         return unitFrame(CmdQuery, Site, 0, 1, responseFlag, object(0x0501, QByteArray(1, char(value))));
     }
 };
+
+TEST_F(ReceiveFrameTest, stampsOnTheSystemClockFollowItsSeconds)
+{
+    // The engine on the system clock: every line's stamp is the local time of its line, also when
+    // the stamp of the second before is kept.
+    settings.clock = {};
+    makeEngine();
+    const auto stampOf = [&](const QString &line) {
+        return QDateTime::fromString(line.left(19), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    };
+    const auto logged = [&] {
+        window.log.clear();
+        const QDateTime before = QDateTime::currentDateTime();
+        engine().onNetworkFrame(ReferenceAnswer, QStringLiteral("192.168.5.5"), 6000);
+        const QDateTime after = QDateTime::currentDateTime();
+        EXPECT_FALSE(window.log.isEmpty());
+        const QDateTime at = stampOf(window.log.value(0));
+        EXPECT_TRUE(at.isValid()) << window.log.value(0).toStdString();
+        // Stamps show whole seconds.
+        EXPECT_LE(before.addMSecs(-before.time().msec()), at) << window.log.value(0).toStdString();
+        EXPECT_LE(at, after) << window.log.value(0).toStdString();
+        return at;
+    };
+    const QDateTime first = logged();
+    logged();
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QDateTime::currentSecsSinceEpoch() > second; }, 5000));
+    EXPECT_GT(logged(), first) << "a new second, a new stamp";
+}
 
 TEST_F(ReceiveFrameTest, referenceAnswerIsLoggedRecordedAndEndsTheWait)
 {

@@ -328,7 +328,14 @@ TEST_F(ReportHandlingTest, allowedNumberOfAlarmObjectsIsEchoedWhole)
     for (int i = 0; i < 233; ++i)
         alarms += alarmObject(static_cast<std::uint16_t>(0x0301 + i % 38), i % 2);
     report(kindObject(1) + alarms);
-    EXPECT_EQ(rows().size(), 233);
+    const QList<ReportRow> stored = rows();
+    ASSERT_EQ(stored.size(), 233);
+    // Stored in the report's order, each row its own object's (the rows go in by groups).
+    for (int i = 0; i < 233; ++i) {
+        EXPECT_EQ(stored.at(i).alarmStatus, i % 2 ? QStringLiteral("Alarm") : QStringLiteral("Normal")) << i;
+        EXPECT_EQ(stored.at(i).alarmItem, stored.at(i % 38).alarmItem) << i;
+        EXPECT_EQ(stored.at(i).devNum, stored.at(0).devNum) << i;
+    }
     EXPECT_EQ(lastAnswerWire(), wireOf(expectedAnswer(CommNetwork, 1, alarms)));
     EXPECT_EQ(decodedOf(expectedAnswer(CommNetwork, 1, alarms)).size(), 17 + 4 + 233 * 4);
 

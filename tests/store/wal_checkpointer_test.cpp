@@ -52,8 +52,42 @@ protected:
 
 TEST_F(WalCheckpointerTest, theConnectionLeavesCheckpointsToTheThreadBarAFarFallback)
 {
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), 16384);
+    // The engine's automatic checkpoint (at 1,000 pages) is replaced by the connection's own call
+    // after each commit, which checkpoints only far beyond that.
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    const int before = rowsInDatabaseFile();
+    addReportRows(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsInDatabaseFile() == before + 20; }, 10000))
+        << "the checkpointer still copies what the connection commits";
+}
+
+TEST_F(WalCheckpointerTest, aLogGrowingFastStartsTheNextPassEarlyButNotTooOften)
+{
+    // A period far beyond the test: only a wake starts a pass.
+    using std::chrono::milliseconds;
+    WalCheckpointer checkpointer(databasePath(), std::chrono::hours(1), 100, milliseconds(30));
+    const int before = rowsInDatabaseFile();
+    addReportRows(10);
+    checkpointer.logGrew(99);
+    QTest::qWait(100); // a pass that should not come: nothing to wait for but time
+    EXPECT_EQ(checkpointer.completedCheckpoints(), 0) << "below the mark no pass starts early";
+    EXPECT_EQ(rowsInDatabaseFile(), before);
+
+    checkpointer.logGrew(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checkpointer.completedCheckpoints() == 1; }, 10000));
+    EXPECT_EQ(rowsInDatabaseFile(), before + 10);
+
+    // Asked again and again: one pass per shortest gap at most.
+    for (int k = 0; k < 3; ++k) {
+        const int done = checkpointer.completedCheckpoints();
+        checkpointer.logGrew(5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return checkpointer.completedCheckpoints() > done; }, 10000));
+    }
+    const std::vector<CheckpointPass> passes = checkpointer.recentPasses();
+    ASSERT_EQ(passes.size(), 4u);
+    for (std::size_t k = 1; k < passes.size(); ++k)
+        EXPECT_GE(passes[k].start - passes[k - 1].start, milliseconds(30)) << "pass " << k;
 }
 
 TEST_F(WalCheckpointerTest, committedRowsReachTheDatabaseFileWithoutTheStationsConnection)

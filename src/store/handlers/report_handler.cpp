@@ -56,9 +56,10 @@ private:
     void alarmRows(const AlarmRows &rows);
     std::optional<DbError> writeAlarmRowsAtOnce(const AlarmRows &rows);
     void reportRow(const RowRequest &request);
-    // Whether writeRow writes an alarm item's alarm column too, or leaves it to its caller.
-    enum class AlarmColumn { Written, Left };
-    std::optional<DbError> writeRow(const RowRequest &request, AlarmColumn column = AlarmColumn::Written);
+    // Whether writeRow writes an alarm item's alarm column and the report row itself (Alone), or
+    // leaves both to its caller, the row kept in m_rowsTogether (Together).
+    enum class RowWrite { Alone, Together };
+    std::optional<DbError> writeRow(const RowRequest &request, RowWrite write = RowWrite::Alone);
     DbResult<std::optional<UnitNames>> unitNames();
     void remember(const DbError &error)
     {
@@ -80,6 +81,8 @@ private:
     std::optional<std::optional<UnitNames>> m_unitNames;
     // The stored text of the rows' common time, converted once per frame.
     QString m_reportTimeText;
+    // The report rows of the quick way, inserted together.
+    QVarLengthArray<ReportRecord, 8> m_rowsTogether;
 };
 
 HandlerResult ReportHandling::run()
@@ -205,9 +208,10 @@ std::optional<DbError> ReportHandling::writeAlarmRowsAtOnce(const AlarmRows &row
 
     AlarmColumnValues columns;
     bool anyColumn = false;
+    m_rowsTogether.clear();
     for (const RowRequest &request : rows) {
-        // The alarm columns of all rows are written at once, below.
-        if (auto written = writeRow(request, AlarmColumn::Left))
+        // The alarm columns and the report rows of all rows are written at once, below.
+        if (auto written = writeRow(request, RowWrite::Together))
             return written;
         if (request.code >= FirstAlarmCode && request.code <= LastAlarmCode) {
             // A later object of the same alarm wins, as it does written one after the other.
@@ -215,6 +219,10 @@ std::optional<DbError> ReportHandling::writeAlarmRowsAtOnce(const AlarmRows &row
             anyColumn = true;
         }
     }
+    if (auto inserted = insertReports(m_database, std::span(m_rowsTogether.cbegin(), m_rowsTogether.cend()),
+                                      m_reportTimeText);
+        !inserted)
+        return inserted.error();
     auto names = unitNames();
     if (!names)
         return names.error();
@@ -237,7 +245,7 @@ void ReportHandling::reportRow(const RowRequest &request)
     (void)scope.commit();
 }
 
-std::optional<DbError> ReportHandling::writeRow(const RowRequest &request, AlarmColumn column)
+std::optional<DbError> ReportHandling::writeRow(const RowRequest &request, RowWrite write)
 {
     // The alarm's row: its value now, its name the report row's alarm item.
     std::optional<ParamRowName> param;
@@ -265,7 +273,7 @@ std::optional<DbError> ReportHandling::writeRow(const RowRequest &request, Alarm
     if (request.alarmObject) {
         if (param)
             record.alarmItem = param->paramName;
-        if (column == AlarmColumn::Written && names.value() && alarmColumnName(request.code)) {
+        if (write == RowWrite::Alone && names.value() && alarmColumnName(request.code)) {
             if (auto written = setAlarmColumn(m_database, m_unit, request.code, request.status); !written)
                 return written.error();
         }
@@ -275,6 +283,10 @@ std::optional<DbError> ReportHandling::writeRow(const RowRequest &request, Alarm
     record.reportTime = m_context.now;
     if (m_reportTimeText.isNull())
         m_reportTimeText = storedDateTimeText(m_context.now);
+    if (write == RowWrite::Together) {
+        m_rowsTogether.append(std::move(record));
+        return std::nullopt;
+    }
     if (auto inserted = insertReport(m_database, record, m_reportTimeText); !inserted)
         return inserted.error();
     return std::nullopt;

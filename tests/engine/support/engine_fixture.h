@@ -78,8 +78,10 @@ public:
     RecordingWindow window;
     RecordingLinkPort links;
 
-private:
+    // Makes the engine again, with `settings` as the test changed them.
     void makeEngine();
+
+private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<Database> m_database;
