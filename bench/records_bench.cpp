@@ -247,6 +247,14 @@ double paintOnce(RecordsPageWidget &widget)
     return elapsedMs([&] { widget.repaint(); });
 }
 
+// Runs what the last step left queued (the view's update of the list it showed, its delayed
+// layout) before a measured step starts, as it would have run long before an operator's next
+// click: otherwise a repaint of the old list is counted against the new one.
+void settle()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
+}
+
 // After a scroll: the paint asks for the rows in view; once they are read, the page is painted
 // again with them.
 void paintFilled(RecordsPageWidget &widget)
@@ -333,6 +341,7 @@ Screen pageScreen()
     run.firstGrowthMb = peakGrowthMb(base);
     g_listRows = page.widget->model().rowCount();
 
+    settle();
     clock.restart();
     page.widget->view().scrollToBottom();
     paintFilled(*page.widget);
@@ -514,6 +523,7 @@ void runQuery(benchmark::State &state, Query &query)
         model.showList(std::nullopt);
         waitFilled(*page.widget);
         paintOnce(*page.widget);
+        settle();
         clock.start();
         model.showList(query.filter);
         waitFilled(*page.widget);
