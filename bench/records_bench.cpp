@@ -49,7 +49,6 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
-#include <QTableView>
 #include <QHeaderView>
 #include <QPixmap>
 #include <QScrollBar>
@@ -210,7 +209,7 @@ struct ShownPage {
 // The rows in view, [first, last]; empty when the list is.
 std::pair<qint64, qint64> rowsInView(RecordsPageWidget &widget)
 {
-    QTableView &view = widget.view();
+    ReportGridView &view = widget.view();
     const int count = widget.model().rowCount();
     if (count == 0)
         return {0, -1};
@@ -245,6 +244,14 @@ void waitFilled(RecordsPageWidget &widget)
 double paintOnce(RecordsPageWidget &widget)
 {
     return elapsedMs([&] { widget.repaint(); });
+}
+
+// Runs what the last step left queued (the view's update of the list it showed, its delayed
+// layout) before a measured step starts, as it would have run long before an operator's next
+// click: otherwise a repaint of the old list is counted against the new one.
+void settle()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
 }
 
 // After a scroll: the paint asks for the rows in view; once they are read, the page is painted
@@ -333,6 +340,7 @@ Screen pageScreen()
     run.firstGrowthMb = peakGrowthMb(base);
     g_listRows = page.widget->model().rowCount();
 
+    settle();
     clock.restart();
     page.widget->view().scrollToBottom();
     paintFilled(*page.widget);
@@ -368,7 +376,7 @@ Screen apiScreen()
     return run;
 }
 
-// A model of `rows` empty rows: what a QTableView itself holds per row.
+// A model of `rows` empty rows: what the view itself holds per row.
 class EmptyRows : public QAbstractTableModel
 {
 public:
@@ -383,17 +391,16 @@ private:
 
 double g_bareViewGrowthMb = 0;
 
-// The peak resident growth of a bare QTableView of the list's rows, shown and painted in the
-// same window: the part of the page's growth that is the view's own (its vertical header keeps
-// an entry per row).
+// The peak resident growth of a bare grid view of the list's rows, shown and painted in the
+// same window: the part of the page's growth that is the view's own. (A QTableView's was 7.7 MB
+// for a million rows: its vertical header keeps an entry per row.)
 double bareViewGrowthMb(int rows)
 {
     EmptyRows model(rows);
     const long base = resetPeak();
     {
-        QTableView view(g_host);
+        ReportGridView view(g_host);
         view.setModel(&model);
-        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view.setGeometry(g_host->rect());
         view.show();
         view.repaint();
@@ -514,6 +521,7 @@ void runQuery(benchmark::State &state, Query &query)
         model.showList(std::nullopt);
         waitFilled(*page.widget);
         paintOnce(*page.widget);
+        settle();
         clock.start();
         model.showList(query.filter);
         waitFilled(*page.widget);
@@ -996,7 +1004,7 @@ void printSummary()
     std::printf("    peak resident growth: page %.1f MB, C API %.1f MB; ratio %.2f (limit <= 3.00: %s)\n",
                 p.firstGrowthMb, c.firstGrowthMb, ratioOf(p.firstGrowthMb, c.firstGrowthMb),
                 verdict(p.firstGrowthMb <= 3 * std::max(c.firstGrowthMb, 0.0)));
-    std::printf("    of it, a bare QTableView of as many empty rows shown in the same window: %.1f MB\n",
+    std::printf("    of it, a bare grid view of as many empty rows shown in the same window: %.1f MB\n",
                 g_bareViewGrowthMb);
     std::printf("  scrolled to the end: page until painted median %.1f ms; C API pages %s %.1f ms; ratio %.2f "
                 "(no limit%s)\n",

@@ -47,6 +47,10 @@ QWidget *SetValueDelegate::createSetValueEditor(QWidget *parent, const QModelInd
             if (auto *items = qobject_cast<QStandardItemModel *>(combo->model()))
                 items->item(0)->setEnabled(false);
         }
+        // A channel table runs to hundreds of rows: it drops down below the cell as a scrolled
+        // list of a few rows, not as a menu as tall as the screen.
+        combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+        combo->setMaxVisibleItems(16);
         combo->setProperty("readOnly", readOnly);
         combo->setEnabled(!readOnly);
         // A choice from the list is written at once, as typing ends with Enter.

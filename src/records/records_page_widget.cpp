@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace rm {
@@ -78,11 +77,10 @@ RecordsPageWidget::RecordsPageWidget(ShellServices &shell, QWidget *parent)
     tools->addWidget(refresh);
     tools->addStretch(1);
 
-    m_view = new ReportTableView(this);
+    // The view sorts nothing, moves nothing and wraps no text.
+    m_view = new ReportGridView(this);
     m_view->setObjectName(QStringLiteral("cxGrid3"));
     m_view->setModel(m_model);
-    m_view->setSortingEnabled(false);
-    m_view->setWordWrap(false);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -110,11 +108,8 @@ RecordsPageWidget::RecordsPageWidget(ShellServices &shell, QWidget *parent)
         header->resizeSection(column, std::max(info.width, needed));
     }
     header->setStretchLastSection(true);
-    // Fixed row heights: the view never measures a million rows.
-    QHeaderView *rows = m_view->verticalHeader();
-    rows->hide();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setDefaultSectionSize(fontMetrics().height() + 6);
+    // One row height: the view never measures a million rows.
+    m_view->setRowHeight(fontMetrics().height() + 6);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -341,8 +336,7 @@ ViewPlace RecordsPageWidget::viewPlace()
     place.currentRow = m_view->currentIndex().isValid() ? m_view->currentIndex().row() : -1;
     const int top = m_view->rowAt(0);
     place.topRow = top < 0 ? 0 : top;
-    const int rowHeight = std::max(m_view->verticalHeader()->defaultSectionSize(), 1);
-    place.visibleRows = m_view->viewport()->height() / rowHeight + 2;
+    place.visibleRows = m_view->viewport()->height() / m_view->rowHeight() + 2;
     m_sentBelowTop = m_view->verticalScrollBar()->value() > 0;
     return place;
 }

@@ -13,7 +13,7 @@
 
 #include "records/refresh_pacer.h"
 #include "records/report_list_model.h"
-#include "records/report_table_view.h"
+#include "records/report_grid_view.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -44,7 +44,7 @@ public:
     void reopenDatabaseReaders();
 
     ReportListModel &model() { return *m_model; }
-    ReportTableView &view() { return *m_view; }
+    ReportGridView &view() { return *m_view; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -72,7 +72,7 @@ private:
 
     ShellServices &m_shell;
     ReportListModel *m_model = nullptr;
-    ReportTableView *m_view = nullptr;
+    ReportGridView *m_view = nullptr;
     QLineEdit *m_totalBox = nullptr;
     QPushButton *m_export = nullptr;
     QPushButton *m_selectAll = nullptr;

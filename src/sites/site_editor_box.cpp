@@ -91,6 +91,12 @@ SiteEditorBox::SiteEditorBox(QWidget *parent) : QGroupBox(QStringLiteral("Site i
     for (int k = 0; k <= 16; ++k)
         m_remoteUnits->addItem(QString::number(k));
     m_remoteUnits->setCurrentIndex(0);
+    // A locked list shows its value as plainly as the locked text fields beside it (the buttons
+    // of the box keep their greyed text).
+    QPalette lists = fields;
+    lists.setColor(QPalette::Disabled, QPalette::ButtonText, Qt::black);
+    for (QWidget *list : {static_cast<QWidget *>(m_deviceType), static_cast<QWidget *>(m_remoteUnits)})
+        list->setPalette(lists);
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);

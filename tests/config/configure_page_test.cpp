@@ -2,6 +2,7 @@
 // value cell, F12, the row buttons, the panels and the roles.
 
 #include "support/page_fixture.h"
+#include "support/set_value_editor.h"
 
 #include "config/configure_widget.h"
 #include "config/device_tree.h"
@@ -48,17 +49,10 @@ protected:
     // Opens the editor of the Set value cell of `code` on `pageIndex` and gives it.
     QWidget *openSetValueEditor(int pageIndex, const QString &code)
     {
-        grid().setCurrentIndex(pageIndex);
-        ParameterPageModel &model = page().model(pageIndex);
-        const auto row = model.rowOfCode(quint16(code.toUInt(nullptr, 16)));
-        if (!row)
-            return nullptr;
-        ParameterView &view = page().view(pageIndex);
-        const QModelIndex index = model.index(*row, model.columnOf(ParamField::SetValue));
-        view.setCurrentIndex(index);
-        view.edit(index);
-        m_editing = index;
-        return view.indexWidget(index);
+        QModelIndex opened;
+        QWidget *editor = rm::test::openSetValueEditor(page(), pageIndex, code, &opened);
+        m_editing = opened;
+        return editor;
     }
 
     void closeEditor(int pageIndex)

@@ -2,6 +2,7 @@
 // on a UDP loopback server, and `repeater-sim unit` at the site's stored port. Queries and sets
 // through the page's buttons and editors reach the simulated unit and come back into the grids.
 
+#include "support/set_value_editor.h"
 #include "support/sim_unit.h"
 
 #include "app/station_links.h"
@@ -106,20 +107,7 @@ protected:
         }
     }
 
-    // The Set value editor of a row, opened as a double click would.
-    QWidget *editSetValue(int pageIndex, const QString &code)
-    {
-        showPage(pageIndex);
-        ParameterPageModel &model = page().model(pageIndex);
-        const auto row = model.rowOfCode(quint16(code.toUInt(nullptr, 16)));
-        if (!row)
-            return nullptr;
-        ParameterView &view = page().view(pageIndex);
-        const QModelIndex index = model.index(*row, model.columnOf(ParamField::SetValue));
-        view.setCurrentIndex(index);
-        view.edit(index);
-        return view.indexWidget(index);
-    }
+    QWidget *editSetValue(int pageIndex, const QString &code) { return openSetValueEditor(page(), pageIndex, code); }
 
     void typeSetValue(int pageIndex, const QString &code, const QString &text)
     {

@@ -80,7 +80,7 @@ protected:
 
     void choose(const QString &answer)
     {
-        shell.dialogs.answers << answer;
+        shell.dialogs.answerNext(answer);
         control<QToolButton>("RzBitBtn1")->click();
     }
 
@@ -131,9 +131,9 @@ TEST_F(BackupDialogTest, showsTheControlsOfTheDialogAndChoosesTheFileInTheBackup
     const QString daily = QDir(shell.backupFolder()).filePath(QStringLiteral("daily"));
     choose(daily);
     EXPECT_TRUE(QFileInfo(shell.backupFolder()).isDir());
-    ASSERT_EQ(shell.dialogs.calls.size(), 1);
-    EXPECT_EQ(shell.dialogs.calls[0].folder, shell.backupFolder());
-    EXPECT_EQ(shell.dialogs.calls[0].filter, QStringLiteral(".bak (*.bak)"));
+    ASSERT_EQ(shell.dialogs.captions().size(), 1);
+    EXPECT_EQ(shell.dialogs.folders()[0], shell.backupFolder());
+    EXPECT_EQ(shell.dialogs.filterLists()[0], QStringLiteral(".bak (*.bak)"));
     EXPECT_EQ(control<QLineEdit>("Edit1")->text(), daily + QStringLiteral(".bak"));
 
     choose(daily + QStringLiteral(".BAK"));
@@ -145,9 +145,9 @@ TEST_F(BackupDialogTest, showsTheControlsOfTheDialogAndChoosesTheFileInTheBackup
 TEST_F(BackupDialogTest, starWithoutAPathAsksForOneAndCopiesNothing)
 {
     ASSERT_TRUE(star());
-    EXPECT_EQ(shell.boxes.shown.size(), 1);
-    EXPECT_EQ(shell.boxes.shown.value(0).first, MessageKind::Warning);
-    EXPECT_EQ(shell.boxes.shown.value(0).second, QStringLiteral("Please choose the path!"));
+    EXPECT_EQ(shell.boxes.shown().size(), 1);
+    EXPECT_EQ(shell.boxes.shown().value(0).kind, MessageKind::Warning);
+    EXPECT_EQ(shell.boxes.shown().value(0).text, QStringLiteral("Please choose the path!"));
     EXPECT_TRUE(QDir(shell.backupFolder()).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(recordedBackupDate(shell.configPath()).isValid());
 }
@@ -172,7 +172,7 @@ TEST_F(BackupDialogTest, aBackupUnderReportsIsWholeAndDeletesOnlyTheRowsItHolds)
 
     ASSERT_EQ(shell.boxes.texts(), QStringList{QStringLiteral("Backup successfully!")})
         << shell.boxes.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(shell.boxes.shown[0].first, MessageKind::Information);
+    EXPECT_EQ(shell.boxes.shown()[0].kind, MessageKind::Information);
     EXPECT_TRUE(QFileInfo::exists(target));
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
     EXPECT_EQ(readFrom(target, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
@@ -218,13 +218,13 @@ TEST_F(BackupDialogTest, aFailedCopyDeletesAndRecordsNothing)
     // A folder that does not exist (gone since it was chosen).
     choose(QDir(shell.root()).filePath(QStringLiteral("gone/daily.bak")));
     control<QCheckBox>("RzCheckBox6")->setChecked(true);
-    shell.boxes.shown.clear();
+    shell.boxes.clear();
     ASSERT_TRUE(star());
 
-    ASSERT_EQ(shell.boxes.shown.size(), 1);
-    EXPECT_EQ(shell.boxes.shown[0].first, MessageKind::Error);
-    EXPECT_TRUE(shell.boxes.shown[0].second.startsWith(QStringLiteral("Backup failed: ")))
-        << shell.boxes.shown[0].second.toStdString();
+    ASSERT_EQ(shell.boxes.shown().size(), 1);
+    EXPECT_EQ(shell.boxes.shown()[0].kind, MessageKind::Error);
+    EXPECT_TRUE(shell.boxes.shown()[0].text.startsWith(QStringLiteral("Backup failed: ")))
+        << shell.boxes.shown()[0].text.toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from AutoReportLog")), 10);
     EXPECT_FALSE(recordedBackupDate(shell.configPath()).isValid());
     EXPECT_TRUE(shell.journal.entries.isEmpty());
@@ -251,7 +251,7 @@ TEST_F(BackupDialogTest, claoDuringTheCopyCancelsItLeavesNothingAndClosesTheDial
     control<QPushButton>("RzBitBtn3")->click();
     ASSERT_TRUE(test::waitUntil([&] { return !ended.isEmpty(); }, 60000));
 
-    EXPECT_TRUE(shell.boxes.shown.isEmpty()) << shell.boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shell.boxes.shown().isEmpty()) << shell.boxes.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
     EXPECT_EQ(count(QStringLiteral("select count(*) from AutoReportLog")), 30000);

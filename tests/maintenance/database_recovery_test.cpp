@@ -100,8 +100,8 @@ TEST_F(DatabaseRecoveryTest, withNoBackupInTheFolderOnlyTheFirstSiteIsLoaded)
     other.close();
 
     runDatabaseRecovery(shell);
-    EXPECT_TRUE(shell.dialogs.calls.isEmpty());
-    EXPECT_TRUE(shell.boxes.shown.isEmpty());
+    EXPECT_TRUE(shell.dialogs.captions().isEmpty());
+    EXPECT_TRUE(shell.boxes.shown().isEmpty());
     EXPECT_EQ(shell.journal.entries, (QStringList{LoadFirstSite, ResetList}));
 }
 
@@ -111,18 +111,18 @@ TEST_F(DatabaseRecoveryTest, cancellingTheChoiceOrABlankNameChangesNothing)
     backup(QStringLiteral("daily.BAK")); // found whatever the letter case of its ending
 
     runDatabaseRecovery(shell); // the operator cancels
-    ASSERT_EQ(shell.dialogs.calls.size(), 1);
-    EXPECT_EQ(shell.dialogs.calls[0].folder, shell.backupFolder());
-    EXPECT_EQ(shell.dialogs.calls[0].filter, backupFileFilter());
-    EXPECT_TRUE(shell.boxes.shown.isEmpty());
+    ASSERT_EQ(shell.dialogs.captions().size(), 1);
+    EXPECT_EQ(shell.dialogs.folders()[0], shell.backupFolder());
+    EXPECT_EQ(shell.dialogs.filterLists()[0], backupFileFilter());
+    EXPECT_TRUE(shell.boxes.shown().isEmpty());
     EXPECT_EQ(shell.journal.entries, (QStringList{LoadFirstSite, ResetList}));
 
     shell.journal.entries.clear();
-    shell.dialogs.answers << QStringLiteral("   ");
+    shell.dialogs.answerNext(QStringLiteral("   "));
     runDatabaseRecovery(shell);
-    ASSERT_EQ(shell.boxes.shown.size(), 1);
-    EXPECT_EQ(shell.boxes.shown[0].first, MessageKind::Warning);
-    EXPECT_EQ(shell.boxes.shown[0].second, QStringLiteral("文件名称不能为空!"));
+    ASSERT_EQ(shell.boxes.shown().size(), 1);
+    EXPECT_EQ(shell.boxes.shown()[0].kind, MessageKind::Warning);
+    EXPECT_EQ(shell.boxes.shown()[0].text, QStringLiteral("文件名称不能为空!"));
     EXPECT_EQ(shell.journal.entries, (QStringList{LoadFirstSite, ResetList}));
     EXPECT_EQ(count(QStringLiteral("select count(*) from AutoReportLog")), 3);
 }
@@ -168,13 +168,13 @@ TEST_F(DatabaseRecoveryTest, aFileThatIsNotAWholeBackupOfOursIsRefusedAndTheStat
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         shell.journal.entries.clear();
-        shell.boxes.shown.clear();
-        shell.dialogs.answers << c.path;
+        shell.boxes.clear();
+        shell.dialogs.answerNext(c.path);
         runDatabaseRecovery(shell);
 
-        ASSERT_EQ(shell.boxes.shown.size(), 1);
-        EXPECT_EQ(shell.boxes.shown[0].first, MessageKind::Error);
-        const QString &message = shell.boxes.shown[0].second;
+        ASSERT_EQ(shell.boxes.shown().size(), 1);
+        EXPECT_EQ(shell.boxes.shown()[0].kind, MessageKind::Error);
+        const QString &message = shell.boxes.shown()[0].text;
         EXPECT_TRUE(message.startsWith(QStringLiteral("Database recovery failed: "))) << message.toStdString();
         EXPECT_TRUE(message.contains(QLatin1StringView(c.reason))) << message.toStdString();
         // Nothing was closed, nothing replaced; Load first site all the same.
@@ -206,13 +206,13 @@ TEST_F(DatabaseRecoveryTest, aGoodBackupReplacesTheDatabaseBehindClosedReadersAn
     shell.sites().onReopen = [&] { seenByPages = count(QStringLiteral("select count(*) from AutoReportLog")); };
     // The success message only once the restored database is open and marked.
     QString statusAtMessage;
-    shell.boxes.during = [&] { statusAtMessage = connectStatus(QStringLiteral("00000001")); };
+    shell.boxes.onShown = [&](const QString &) { statusAtMessage = connectStatus(QStringLiteral("00000001")); };
 
-    shell.dialogs.answers << good;
+    shell.dialogs.answerNext(good);
     runDatabaseRecovery(shell);
 
     ASSERT_EQ(shell.boxes.texts(), QStringList{QStringLiteral("数据库恢复成功!")});
-    EXPECT_EQ(shell.boxes.shown[0].first, MessageKind::Information);
+    EXPECT_EQ(shell.boxes.shown()[0].kind, MessageKind::Information);
     EXPECT_EQ(shell.journal.entries,
               (QStringList{QStringLiteral("sites:close"), QStringLiteral("config:close"), QStringLiteral("records:close"),
                            QStringLiteral("sites:reopen"), QStringLiteral("config:reopen"),
@@ -245,12 +245,12 @@ TEST_F(DatabaseRecoveryTest, aSwapThatCannotCompleteLeavesTheOldDatabaseAndReope
     ASSERT_TRUE(other.ok());
     ASSERT_TRUE(insertReport(**other, report(7)).ok());
 
-    shell.dialogs.answers << good;
+    shell.dialogs.answerNext(good);
     runDatabaseRecovery(shell);
 
-    ASSERT_EQ(shell.boxes.shown.size(), 1);
-    EXPECT_EQ(shell.boxes.shown[0].first, MessageKind::Error);
-    EXPECT_TRUE(shell.boxes.shown[0].second.startsWith(QStringLiteral("Database recovery failed: ")));
+    ASSERT_EQ(shell.boxes.shown().size(), 1);
+    EXPECT_EQ(shell.boxes.shown()[0].kind, MessageKind::Error);
+    EXPECT_TRUE(shell.boxes.shown()[0].text.startsWith(QStringLiteral("Database recovery failed: ")));
     EXPECT_EQ(shell.journal.entries.mid(3, 3),
               (QStringList{QStringLiteral("sites:reopen"), QStringLiteral("config:reopen"),
                            QStringLiteral("records:reopen")}));

@@ -74,7 +74,7 @@ TEST_F(HelpManualTest, opensTheManualWithTheDesktopsHandler)
     openHelpManualAt(shell, manual);
     ASSERT_EQ(recorder.urls.size(), 1);
     EXPECT_EQ(recorder.urls[0], QUrl::fromLocalFile(manual));
-    EXPECT_TRUE(shell.boxes.shown.isEmpty());
+    EXPECT_TRUE(shell.boxes.shown().isEmpty());
 }
 
 TEST_F(HelpManualTest, aMissingManualIsAWarningNamingThePathAndNothingElse)
@@ -82,9 +82,9 @@ TEST_F(HelpManualTest, aMissingManualIsAWarningNamingThePathAndNothingElse)
     const QString manual = QDir(prefix.path()).filePath(QStringLiteral("help/index.html"));
     openHelpManualAt(shell, manual);
     EXPECT_TRUE(recorder.urls.isEmpty());
-    ASSERT_EQ(shell.boxes.shown.size(), 1);
-    EXPECT_EQ(shell.boxes.shown[0].first, MessageKind::Warning);
-    EXPECT_TRUE(shell.boxes.shown[0].second.contains(manual)) << shell.boxes.shown[0].second.toStdString();
+    ASSERT_EQ(shell.boxes.shown().size(), 1);
+    EXPECT_EQ(shell.boxes.shown()[0].kind, MessageKind::Warning);
+    EXPECT_TRUE(shell.boxes.shown()[0].text.contains(manual)) << shell.boxes.shown()[0].text.toStdString();
     EXPECT_TRUE(shell.journal.entries.isEmpty());
 }
 

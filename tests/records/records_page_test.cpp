@@ -19,7 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableView>
+#include <QAbstractItemView>
 #include <QTest>
 #include <QTimer>
 
@@ -73,7 +73,7 @@ protected:
 
 TEST_F(RecordsPageTest, theCountBoxChangesOnlyOnAllRefreshAndTheReset)
 {
-    EXPECT_EQ(child<QTableView>("cxGrid3")->model()->rowCount(), 50);
+    EXPECT_EQ(child<QAbstractItemView>("cxGrid3")->model()->rowCount(), 50);
     EXPECT_EQ(total(), QString());
     m_shell->recordsPage().resetToFullList();
     ASSERT_TRUE(waitUntil([&] { return total() == u"50"; }, WaitMs));
@@ -180,7 +180,7 @@ TEST_F(RecordsPageTest, aHiddenPageIsOnlyMarkedStale)
 
 TEST_F(RecordsPageTest, anOpenEditorSurvivesArrivingReportsAndStoresOnItsRow)
 {
-    auto *view = child<ReportTableView>("cxGrid3");
+    auto *view = child<ReportGridView>("cxGrid3");
     const QModelIndex cell = view->model()->index(3, int(ReportColumn::AlarmItem));
     const qint64 id = m_page->model().cachedRow(3)->reportId;
     view->setCurrentIndex(cell);
@@ -211,7 +211,7 @@ TEST_F(RecordsPageTest, aReadOnlyUserCannotEdit)
 {
     m_shell->selectionState.CurrentUser.PopeName = QStringLiteral("Read-only user");
     m_shell->recordsPage().applyRoleLimits(QStringLiteral("Read-only user"));
-    auto *view = child<ReportTableView>("cxGrid3");
+    auto *view = child<ReportGridView>("cxGrid3");
     const QModelIndex cell = view->model()->index(0, int(ReportColumn::SiteName));
     view->setCurrentIndex(cell);
     view->edit(cell);

@@ -33,10 +33,11 @@ QString ScriptedFileDialogs::next()
 }
 
 QString ScriptedFileDialogs::openFileName(QWidget *, const QString &caption, const QString &folder,
-                                          const QString &)
+                                          const QString &filter)
 {
     m_captions.append(caption);
     m_folders.append(folder);
+    m_filterLists.append(filter);
     return next();
 }
 

@@ -4,7 +4,7 @@
 //
 //   ScriptedMessageBoxes   records every box (kind and text) and every question; a question
 //                          takes the next queued answer (No when none is queued).
-//   ScriptedFileDialogs    records every caption (and a save dialog's filters); answers the
+//   ScriptedFileDialogs    records every caption, folder and filter list; answers the
 //                          next queued file name ("" - cancelled - when none is queued) and,
 //                          in a save dialog, the chosen filter.
 //   ScriptedDialogRunner   runs a modal dialog: shows it (not modally), hands it to the next
@@ -73,7 +73,7 @@ public:
     const QStringList &captions() const { return m_captions; }
     // The folders the station proposed, in order.
     const QStringList &folders() const { return m_folders; }
-    // The ";;"-separated filter lists the save dialogs offered, in order.
+    // The ";;"-separated filter lists the dialogs offered, in order.
     const QStringList &filterLists() const { return m_filterLists; }
 
 private:

@@ -50,11 +50,14 @@ rm::test::WindowStationOptions defaultOptions()
     options.link = QStringLiteral("udp");
     options.sites = {
         {QStringLiteral("North Tower"), QStringLiteral("12345678"), QStringLiteral("13800000001"),
-         QStringLiteral("127.0.0.1"), QStringLiteral("5000"), 2},
+         QStringLiteral("127.0.0.1"), QStringLiteral("5000"), 2, QStringLiteral("Fiber optic local unit"),
+         QStringLiteral("North district"), QStringLiteral("Tower 3, roof")},
         {QStringLiteral("River Bridge"), QStringLiteral("1234567A"), QStringLiteral("13800000002"),
-         QStringLiteral("127.0.0.1"), QStringLiteral("5001"), 0},
+         QStringLiteral("127.0.0.1"), QStringLiteral("5001"), 0, QStringLiteral("Band selective repeater"),
+         QStringLiteral("River district"), QStringLiteral("North pier")},
         {QStringLiteral("Hill Station"), QStringLiteral("1234567B"), QStringLiteral("13800000003"),
-         QStringLiteral("127.0.0.1"), QStringLiteral("5002"), 1},
+         QStringLiteral("127.0.0.1"), QStringLiteral("5002"), 1, QStringLiteral("Fiber optic local unit"),
+         QStringLiteral("Hill district"), QStringLiteral("Summit mast")},
     };
     return options;
 }

@@ -13,7 +13,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableView>
+#include <QAbstractItemView>
 #include <QTimeEdit>
 
 using rm::shots::ShotContext;
@@ -46,7 +46,7 @@ void storeReports(rm::Database &database)
     (void)transaction.commit();
 }
 
-QTableView *showReportsPage(ShotContext &context)
+QAbstractItemView *showReportsPage(ShotContext &context)
 {
     auto &station = context.station;
     storeReports(station.database());
@@ -55,7 +55,7 @@ QTableView *showReportsPage(ShotContext &context)
     else
         station.shell().showPage(2);
     station.shell().recordsPage().resetToFullList();
-    auto *list = station.find<QTableView>(QStringLiteral("cxGrid3"));
+    auto *list = station.find<QAbstractItemView>(QStringLiteral("cxGrid3"));
     auto *total = station.find<QLineEdit>(QStringLiteral("TotalBox"));
     rm::shots::settle([&] {
         return list && total && !total->text().isEmpty() && list->model()->rowCount() > 0

@@ -47,6 +47,9 @@ bool StationData::addSite(const SiteSpec &site)
     record.ipAddress = site.ipAddress;
     record.ipPort = site.ipPort;
     record.farNum = site.farNum;
+    record.devType = site.deviceType;
+    record.area = site.area;
+    record.location = site.location;
     const auto created = createSite(*opened.value(), record);
     if (!created) {
         m_error = created.error().text;

@@ -17,6 +17,9 @@ struct SiteSpec
     QString ipAddress; // IPAddress
     QString ipPort;    // IPPort
     int farNum = 0;
+    QString deviceType{}; // DevType, one of the site editor's list
+    QString area{};       // Area ("Regional")
+    QString location{};   // Location ("Position")
 };
 
 class StationData

@@ -16,47 +16,6 @@
 
 namespace rm::test {
 
-void RecordingBoxes::showMessage(MessageKind kind, const QString &text)
-{
-    shown.append({kind, text});
-    if (during)
-        during();
-}
-
-bool RecordingBoxes::askYesNo(const QString &text)
-{
-    shown.append({MessageKind::Information, text});
-    return true;
-}
-
-QStringList RecordingBoxes::texts() const
-{
-    QStringList list;
-    for (const auto &message : shown)
-        list << message.second;
-    return list;
-}
-
-QString AnsweringFileDialogs::openFileName(QWidget *, const QString &caption, const QString &folder,
-                                          const QString &filter)
-{
-    return next(caption, folder, filter);
-}
-
-QString AnsweringFileDialogs::saveFileName(QWidget *, const QString &caption, const QString &folder,
-                                          const QString &filters, QString *selectedFilter)
-{
-    if (selectedFilter)
-        *selectedFilter = filters.section(QStringLiteral(";;"), 0, 0);
-    return next(caption, folder, filters);
-}
-
-QString AnsweringFileDialogs::next(const QString &caption, const QString &folder, const QString &filter)
-{
-    calls.append({caption, folder, filter});
-    return answers.isEmpty() ? QString() : answers.takeFirst();
-}
-
 void RecordingSitesPage::reopenDatabaseReaders()
 {
     m_journal.entries << QStringLiteral("sites:reopen");

@@ -1,7 +1,7 @@
 #pragma once
 // A shell for the maintenance commands: a data folder of the test's own (Data/ with a copy of
-// the built database, BackUp/), the station's Database and links, message boxes and file dialogs
-// that record and answer from a script, and pages that record what they are asked. The engine
+// the built database, BackUp/), the station's Database and links, the test kit's scripted
+// message boxes and file dialogs, and pages that record what they are asked. The engine
 // and the engine window are not part of it: the maintenance commands never reach them.
 
 #include "app/station_links.h"
@@ -13,6 +13,7 @@
 #include "store/database.h"
 #include "testkit/built_database.h"
 #include "testkit/gui_app.h"
+#include "testkit/scripted_dialogs.h"
 
 #include <QList>
 #include <QString>
@@ -21,39 +22,8 @@
 
 #include <functional>
 #include <memory>
-#include <utility>
 
 namespace rm::test {
-
-class RecordingBoxes : public MessageBoxes {
-public:
-    QList<std::pair<MessageKind, QString>> shown;
-    // Runs inside every box, as events run inside a modal box of the real window.
-    std::function<void()> during;
-
-    void showMessage(MessageKind kind, const QString &text) override;
-    bool askYesNo(const QString &text) override;
-    QStringList texts() const;
-};
-
-class AnsweringFileDialogs : public FileDialogs {
-public:
-    struct Call {
-        QString caption;
-        QString folder;
-        QString filter;
-    };
-    QStringList answers; // taken in order; empty: the operator cancels
-    QList<Call> calls;
-
-    QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
-                         const QString &filter) override;
-    QString saveFileName(QWidget *parent, const QString &caption, const QString &folder,
-                         const QString &filters, QString *selectedFilter) override;
-
-private:
-    QString next(const QString &caption, const QString &folder, const QString &filter);
-};
 
 // Every call of a page lands in one journal, "<page>:<call>", in order.
 class PageJournal {
@@ -110,8 +80,8 @@ public:
     QString backupFolder() const;
     QString configPath() const;
 
-    RecordingBoxes boxes;
-    AnsweringFileDialogs dialogs;
+    ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs dialogs;
     PageJournal journal;
     SelectionState state;
 
