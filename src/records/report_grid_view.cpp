@@ -34,6 +34,8 @@ ReportGridView::ReportGridView(QWidget *parent) : QAbstractItemView(parent)
     });
     connect(m_header, &QHeaderView::sectionCountChanged, this, &ReportGridView::updateGeometries);
     connect(m_header, &QHeaderView::geometriesChanged, this, &ReportGridView::updateGeometries);
+    connect(m_header, &QHeaderView::sectionHandleDoubleClicked, this,
+            &ReportGridView::resizeColumnToContents);
     // Tab and Backtab go from cell to cell, as in a table.
     setTabKeyNavigation(true);
 }
@@ -64,6 +66,24 @@ void ReportGridView::setRowHeight(int height)
     m_rowHeight = std::max(height, 1);
     updateGeometries();
     viewport()->update();
+}
+
+void ReportGridView::resizeColumnToContents(int column)
+{
+    if (!model() || column < 0 || column >= m_header->count())
+        return;
+    int width = m_header->sectionSizeHint(column);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    // The rows in view only: the others are not read.
+    const int first = topRow();
+    const int last = std::min(rowCount() - 1, first + viewport()->height() / m_rowHeight);
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = model()->index(row, column, rootIndex());
+        width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width()
+                                    + GridLineWidth);
+    }
+    m_header->resizeSection(column, width);
 }
 
 int ReportGridView::rowCount() const

@@ -43,6 +43,10 @@ public:
     // Rows that fit in the viewport whole (at least 1).
     int fullyVisibleRows() const;
 
+    // The column as wide as its caption and its cells in view need (a double click on the
+    // column's right edge in the header does the same).
+    void resizeColumnToContents(int column);
+
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
 
     QRect visualRect(const QModelIndex &index) const override;

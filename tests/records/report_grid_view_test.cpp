@@ -325,6 +325,18 @@ TEST_F(ReportGridViewTest, theWheelScrollsRowsAndResizingAColumnMovesTheCells)
     EXPECT_EQ(m_view->visualRect(at(m_view->topRow(), 2)).left(), 250);
     EXPECT_EQ(m_view->indexAt({260, 5}), at(m_view->topRow(), 2));
     EXPECT_EQ(m_view->horizontalScrollBar()->maximum(), 450 - port->width());
+
+    // A double click on a column's right edge in the header fits it to its cells in view.
+    const int top = m_view->topRow();
+    const QString wide = QStringLiteral("a much longer text than the column holds");
+    m_model->setData(at(top + 4, 2), wide, Qt::EditRole);
+    m_model->setData(at(top + 40, 2), wide + wide, Qt::EditRole); // not in view
+    QHeaderView *header = m_view->horizontalHeader();
+    const int edge = header->sectionViewportPosition(2) + header->sectionSize(2) - 1;
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, {edge, header->height() / 2});
+    const int textWidth = m_view->fontMetrics().horizontalAdvance(wide);
+    EXPECT_GT(header->sectionSize(2), textWidth);
+    EXPECT_LT(header->sectionSize(2), m_view->fontMetrics().horizontalAdvance(wide + wide));
 }
 
 // ---- on the reports page ----------------------------------------------------------------------
