@@ -24,7 +24,9 @@ Row::Row(QStringList columns, QVariantList values)
 int Row::indexOf(QStringView column) const
 {
     for (int i = 0; i < m_columns.size(); ++i) {
-        if (QStringView(m_columns.at(i)).compare(column, Qt::CaseInsensitive) == 0)
+        // Names of another length are passed over before the slower comparison that ignores case.
+        const QString &name = m_columns.at(i);
+        if (name.size() == column.size() && QStringView(name).compare(column, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;

@@ -1,5 +1,7 @@
 #include "store/storage_engine_setup.h"
 
+#include "store/engine_memory.h"
+
 #include <sqlite3.h>
 
 namespace rm {
@@ -15,7 +17,9 @@ bool setUpStorageEngine()
     // Both fail (SQLITE_MISUSE, nothing changed) once the engine has started.
     const bool spill = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, SavepointMemoryBytes) == SQLITE_OK;
     const bool statistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
-    return spill && statistics;
+    const bool memory = !engineMemoryInstalledByThisBuild() ||
+                        sqlite3_config(SQLITE_CONFIG_MALLOC, &engineMemoryMethods()) == SQLITE_OK;
+    return spill && statistics && memory;
 }
 
 } // namespace rm

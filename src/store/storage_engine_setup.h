@@ -8,6 +8,7 @@
 //   Up to 1 MiB they stay in memory now; only a frame of hundreds of alarm objects goes beyond.
 // - Memory statistics are not kept: keeping them takes a lock on every allocation of the engine,
 //   and the station never reads them.
+// - The engine's small blocks are kept for reuse (engine_memory.h).
 //
 // The engine accepts these only before it starts, so call this at the start of main(), before
 // any thread runs and before any database is opened; later calls (and calls in a process whose

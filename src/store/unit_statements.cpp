@@ -4,6 +4,8 @@
 #include "store/database.h"
 #include "store/store_schema.h"
 
+#include <QHash>
+
 namespace rm {
 
 namespace {
@@ -132,11 +134,23 @@ DbResult<int> setAlarmColumn(Database &database, const UnitKey &unit, std::uint1
                                      {boundText(status), boundText(unit.devNum), boundText(unit.subDevNum)}));
 }
 
-DbResult<int> setAlarmColumns(Database &database, const UnitKey &unit, const AlarmColumnValues &statuses)
+namespace {
+
+// The update of the alarm columns: either of those named by `columns` (bit i: the column of
+// alarm FirstAlarmCode + i), their values bound in that order and then the unit's key, or of
+// every column, a NULL bound for one that keeps its value. Column names from the fixed list only.
+// The texts of the combinations met are kept (a few in practice: the alarms a unit reports);
+// beyond a bound, and for none, every column.
+struct AlarmColumnsUpdate {
+    const QString &sql;
+    bool everyColumn;
+};
+
+AlarmColumnsUpdate alarmColumnsUpdate(std::uint64_t columns)
 {
-    // Every column keeps its value where no status is bound (NULL): one statement for any
-    // combination of alarms.
-    static const QString sql = [] {
+    thread_local QHash<std::uint64_t, QString> kept;
+    constexpr qsizetype MaxKept = 64;
+    thread_local const QString everyColumn = [] {
         QStringList sets;
         sets.reserve(AlarmColumnCount);
         for (int i = 0; i < AlarmColumnCount; ++i) {
@@ -148,13 +162,44 @@ DbResult<int> setAlarmColumns(Database &database, const UnitKey &unit, const Ala
             .arg(AlarmColumnCount + 1)
             .arg(AlarmColumnCount + 2);
     }();
+    if (columns == 0)
+        return {everyColumn, true};
+    if (const auto found = kept.constFind(columns); found != kept.cend())
+        return {*found, false};
+    if (kept.size() >= MaxKept)
+        return {everyColumn, true};
+    QStringList sets;
+    for (int i = 0; i < AlarmColumnCount; ++i) {
+        if (columns & (std::uint64_t(1) << i))
+            sets.append(*alarmColumnName(std::uint16_t(FirstAlarmCode + i)) + QStringLiteral("=?"));
+    }
+    return {*kept.insert(columns, QStringLiteral("update Tab_DevInfo set %1 where DevNum=? and SubDevNum=?")
+                                      .arg(sets.join(QStringLiteral(", ")))),
+            false};
+}
+
+} // namespace
+
+DbResult<int> setAlarmColumns(Database &database, const UnitKey &unit, const AlarmColumnValues &statuses)
+{
+    // Only the columns given are written: the engine then neither binds nor tests the others.
+    std::uint64_t columns = 0;
+    for (int i = 0; i < AlarmColumnCount; ++i) {
+        if (!statuses[std::size_t(i)].isNull())
+            columns |= std::uint64_t(1) << i;
+    }
+    const AlarmColumnsUpdate update = alarmColumnsUpdate(columns);
     QVariantList bindings;
     bindings.reserve(AlarmColumnCount + 2);
-    for (const QString &status : statuses)
-        bindings.append(status.isNull() ? QVariant() : QVariant(status));
+    for (const QString &status : statuses) {
+        if (!status.isNull())
+            bindings.append(QVariant(status));
+        else if (update.everyColumn)
+            bindings.append(QVariant());
+    }
     bindings.append(boundText(unit.devNum));
     bindings.append(boundText(unit.subDevNum));
-    return rowsChanged(database.exec(sql, bindings));
+    return rowsChanged(database.exec(update.sql, bindings));
 }
 
 const QString &alarmColumnList()

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
+#include <array>
 #include <map>
 
 namespace rm {
@@ -121,6 +124,41 @@ TEST_F(AlarmSummaryTest, alarmColumnsAreReadAndWrittenByCode)
     auto missing = setAlarmColumn(db(), Unit, 0x0327, QStringLiteral("Alarm"));
     EXPECT_FALSE(missing.ok());
     EXPECT_FALSE(setAlarmColumn(db(), Unit, 0x0300, QStringLiteral("Alarm")).ok());
+}
+
+TEST_F(AlarmSummaryTest, alarmColumnsOfAReportAreWrittenTogetherTheOthersKept)
+{
+    // Many different sets of columns (more than the statements kept for them), each written over
+    // what the previous left: the columns given take their value, every other keeps its own.
+    std::array<QString, AlarmColumnCount> expected;
+    QSet<QString> sets;
+    for (int round = 0; round < 100; ++round) {
+        AlarmColumnValues statuses;
+        QString set;
+        for (int i = 0; i < AlarmColumnCount; ++i) {
+            const bool given = (std::uint32_t(i + 1) * std::uint32_t(round + 1) * 2654435761u) >> 29 == 0;
+            if (given)
+                statuses[std::size_t(i)] = (round + i) % 2 ? QStringLiteral("Alarm") : QStringLiteral("Normal");
+            set += given ? u'1' : u'0';
+        }
+        sets.insert(set);
+        if (round == 99)
+            statuses = {}; // none given: the row stays as it is
+        auto written = setAlarmColumns(db(), Unit, statuses);
+        ASSERT_TRUE(written.ok()) << written.error().text.toStdString();
+        EXPECT_EQ(written.value(), 1) << round;
+        for (int i = 0; i < AlarmColumnCount; ++i) {
+            if (!statuses[std::size_t(i)].isNull())
+                expected[std::size_t(i)] = statuses[std::size_t(i)];
+        }
+        auto read = alarmColumns(db(), Unit);
+        ASSERT_TRUE(read.ok() && read.value());
+        for (int i = 0; i < AlarmColumnCount; ++i)
+            ASSERT_EQ(read.value()->at(i), expected[std::size_t(i)]) << "round " << round << ", column " << i;
+    }
+    EXPECT_GT(sets.size(), 80);
+    EXPECT_EQ(setAlarmColumns(db(), UnitKey::of(0x00054321, 0), AlarmColumnValues{QStringLiteral("Alarm")}).value(), 0)
+        << "an unknown unit";
 }
 
 } // namespace

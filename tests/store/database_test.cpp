@@ -339,6 +339,21 @@ TEST_F(DatabaseTest, reportTimesAreIsoTextAndRangeQueriesIncludeBothEnds)
     EXPECT_EQ(span->at(0).value(0).toInt(), 3);
 }
 
+TEST(StoredTimeTextTest, isTheLocalTimeInTheStoredFormat)
+{
+    const QDateTime utcNoon(QDate(2024, 7, 1), QTime(12, 0, 0), Qt::UTC);
+    const QDateTime cases[] = {
+        QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0)),       QDateTime(QDate(2000, 2, 29), QTime(0, 0, 0)),
+        QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999)), QDateTime(QDate(999, 1, 2), QTime(3, 4, 5)),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)),  QDateTime(QDate(10000, 1, 1), QTime(0, 0, 0)),
+        utcNoon,                                            QDateTime(),
+    };
+    for (const QDateTime &at : cases)
+        EXPECT_EQ(storedDateTimeText(at), at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) << at.toString().toStdString();
+    EXPECT_EQ(storedDateTimeText(QDateTime(QDate(2024, 5, 1), QTime(8, 7, 6))), QStringLiteral("2024-05-01 08:07:06"));
+    EXPECT_EQ(dateTimeFromStoredText(storedDateTimeText(utcNoon)), utcNoon.toLocalTime());
+}
+
 TEST_F(DatabaseTest, connectionStatesFollowAddresses)
 {
     UnitRecord site;
