@@ -248,15 +248,22 @@ public:
     // User and system CPU time of the process so far, in seconds (/proc/<pid>/stat).
     double cpuSeconds() const
     {
+        const auto [user, system] = cpuSecondsUserSystem();
+        return user + system;
+    }
+    // The same, user and system apart.
+    std::pair<double, double> cpuSecondsUserSystem() const
+    {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid()));
         if (!stat.open(QIODevice::ReadOnly))
-            return 0;
+            return {0, 0};
         const QByteArray text = stat.readAll();
         // Fields after the command name in parentheses: state is field 3, utime 14, stime 15.
         const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
         if (fields.size() < 13)
-            return 0;
-        return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+            return {0, 0};
+        const double tick = double(sysconf(_SC_CLK_TCK));
+        return {double(fields[11].toLongLong()) / tick, double(fields[12].toLongLong()) / tick};
     }
 
     void stop()

@@ -70,6 +70,7 @@
 #include <array>
 #include <atomic>
 #include <optional>
+#include <set>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -79,6 +80,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <time.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -119,7 +121,10 @@ Latencies latenciesOf(const std::vector<double> &samples, double seconds)
 struct Figures {
     double databasePerSecond = 0;
     Latencies database; // one report each, with its commit
-    double cpuMsPerReport = 0;
+    double cpuMsPerReport = 0, cpuSystemMsPerReport = 0;
+    // The field side of the same flood: repeater-sim, and this process (which reads the station's
+    // output), CPU time per answered report: they share the machine's two cores with the station.
+    double simCpuMsPerReport = 0, benchCpuMsPerReport = 0;
     double fsyncRate = 0;
     Latencies fsync;    // the disk probe's syncs
     Latencies pause;    // how late the idle thread woke up
@@ -131,6 +136,8 @@ struct Figures {
     double halfRateTarget = 0;
     // StationPhases: answers over 10 ms by the phase that held them most.
     long phaseAnswers = 0, phaseSlow = 0;
+    long phaseBatches = 0, largestBatch = 0; // commits of the receive path, and the most reports one took
+    long handlingHeldBatches = 0;            // batches whose answers over 10 ms their handling held
     double phaseMedianMs = 0, phaseP99Ms = 0;
     // ReportIndexCost: per variant (IndexVariants).
     std::array<double, 5> indexCpuUs{}, indexPages{};
@@ -142,6 +149,7 @@ struct Figures {
         double passTimeShare = 0, longestPassMs = 0;
         long maxLogFrames = 0, largestCopy = 0, largeCopies = 0; // copies over 1,000 pages
         long slowAfterLargeCopy = 0;
+        long slowHandlingDuringPass = 0; // slow answers held by handling that ran during a pass
         qint64 walBytes = 0;
         long timerEvents = 0, slowTimerEvents = 0, slowDuringSlowTimer = 0;
         double longestTimerMs = 0, timerTimeShare = 0;
@@ -443,10 +451,26 @@ QMap<QString, double> floodStation(const char *name, bool tcp, const QStringList
                           QStringLiteral("--duration"), QString::number(g_seconds)};
     if (tcp)
         arguments << QStringLiteral("--tcp");
+    const auto cpuOf = [](int who) {
+        rusage usage{};
+        getrusage(who, &usage);
+        const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    };
+    const double childrenBefore = cpuOf(RUSAGE_CHILDREN), selfBefore = cpuOf(RUSAGE_SELF);
     const QMap<QString, double> numbers = runFlood(arguments + extra, int(g_seconds * 1000) + 60000);
+    // The flood has ended and been waited for; the station still runs: the children's time that
+    // grew is the flood's.
+    const double simSeconds = cpuOf(RUSAGE_CHILDREN) - childrenBefore, selfSeconds = cpuOf(RUSAGE_SELF) - selfBefore;
     g_figures.peakKb = std::max(g_figures.peakKb, station.peakResidentKb());
-    if (!tcp && extra.isEmpty())
-        g_figures.cpuMsPerReport = station.cpuSeconds() * 1000 / std::max(1.0, numbers.value(QStringLiteral("answered")));
+    if (!tcp && extra.isEmpty()) {
+        const double answered = std::max(1.0, numbers.value(QStringLiteral("answered")));
+        const auto [user, system] = station.cpuSecondsUserSystem();
+        g_figures.cpuMsPerReport = (user + system) * 1000 / answered;
+        g_figures.cpuSystemMsPerReport = system * 1000 / answered;
+        g_figures.simCpuMsPerReport = simSeconds * 1000 / answered;
+        g_figures.benchCpuMsPerReport = selfSeconds * 1000 / answered;
+    }
     station.stop();
     if (rows)
         *rows = storedReportRows(folder);
@@ -700,8 +724,16 @@ void StationPhases(benchmark::State &state)
                 batch.reports.push_back(long(header->packetNumber));
         }
     });
+    std::vector<long> batchOf(sentAt.size(), 0);
+    long batches = 0;
     QObject::connect(&link, &rm::NetworkLink::receiveBatchFinished, &link, [&] {
         const Clock::time_point committed = port.firstAnswer.value_or(Clock::now());
+        if (!batch.reports.empty()) {
+            ++batches;
+            g_figures.largestBatch = std::max(g_figures.largestBatch, long(batch.reports.size()));
+        }
+        for (const long k : batch.reports)
+            batchOf[std::size_t(k)] = batches;
         for (const long k : batch.reports) {
             readAt[std::size_t(k)] = ns(batch.read);
             handledAt[std::size_t(k)] = ns(batch.handled);
@@ -813,6 +845,7 @@ void StationPhases(benchmark::State &state)
 
     std::vector<double> all;
     std::array<std::vector<double>, 4> slowPhase;
+    std::set<long> handlingHeld;
     for (long k = 1; k <= total; ++k) {
         const std::int64_t sent = sentAt[std::size_t(k)];
         if (!sent || !answeredAt[std::size_t(k)])
@@ -829,6 +862,11 @@ void StationPhases(benchmark::State &state)
                                            double(answeredAt[std::size_t(k)] - committedAt[std::size_t(k)]) / 1e6};
         const auto held = std::size_t(std::max_element(phases.begin(), phases.end()) - phases.begin());
         ++g_figures.slowByPhase[held];
+        if (held == 1) {
+            handlingHeld.insert(batchOf[std::size_t(k)]);
+            if (overlaps(passes, readAt[std::size_t(k)], handledAt[std::size_t(k)]))
+                ++suspects.slowHandlingDuringPass;
+        }
         slowPhase[held].push_back(phases[held]);
         const std::int64_t answered = answeredAt[std::size_t(k)];
         if (overlaps(passes, sent, answered))
@@ -841,6 +879,8 @@ void StationPhases(benchmark::State &state)
             ++suspects.slowDuringSlowTimer;
     }
     g_figures.phaseAnswers = long(all.size());
+    g_figures.phaseBatches = batches;
+    g_figures.handlingHeldBatches = long(handlingHeld.size());
     g_figures.phaseSlow = 0;
     for (std::size_t p = 0; p < 4; ++p) {
         g_figures.phaseSlow += g_figures.slowByPhase[p];
@@ -918,12 +958,12 @@ void printSummary()
                     "connection's own fallback checkpoint at 16384: %s), largest copy %ld pages, %ld copies over 1,000; "
                     "log file %.1f MB at the end\n"
                     "    slow answers while a pass ran: %ld (their commit during a pass: %ld; during a copy over 1,000 "
-                    "pages: %ld); of all answers %.1f %% met a pass\n"
+                    "pages: %ld; their handling during a pass: %ld); of all answers %.1f %% met a pass\n"
                     "    timer events: %ld, %.2f %% of the time, %ld over 1 ms, longest %.2f ms (%s); slow answers whose "
                     "wait to be read met a timer event over 1 ms: %ld\n",
                     f.phaseSlow, s.passes, 100 * s.passTimeShare, s.longestPassMs, s.maxLogFrames,
                     s.maxLogFrames < 16384 ? "never reached" : "REACHED", s.largestCopy, s.largeCopies,
-                    double(s.walBytes) / 1e6, s.slowDuringPass, s.slowCommitDuringPass, s.slowAfterLargeCopy,
+                    double(s.walBytes) / 1e6, s.slowDuringPass, s.slowCommitDuringPass, s.slowAfterLargeCopy, s.slowHandlingDuringPass,
                     100.0 * double(s.allDuringPass) / double(std::max(1L, f.phaseAnswers)),
                     s.timerEvents, 100 * s.timerTimeShare, s.slowTimerEvents, s.longestTimerMs,
                     qPrintable(s.longestTimerReceiver), s.slowDuringSlowTimer);
@@ -931,10 +971,12 @@ void printSummary()
     if (f.phaseAnswers > 0) {
         std::printf("  receive path in process at %.0f reports/s: %ld answered, median %.2f ms, p99 %.2f ms, %ld over 10 ms, "
                     "held by: waiting to be read %ld (median %.1f ms), handling %ld (%.1f ms), commit %ld (%.1f ms), "
-                    "answering %ld (%.1f ms)\n",
+                    "answering %ld (%.1f ms); %ld commits (%.1f reports each, at most %ld), the answers held by handling "
+                    "in %ld of them\n",
                     std::max(1.0, f.databasePerSecond / 2), f.phaseAnswers, f.phaseMedianMs, f.phaseP99Ms, f.phaseSlow,
                     f.slowByPhase[0], f.slowPhaseMedianMs[0], f.slowByPhase[1], f.slowPhaseMedianMs[1],
-                    f.slowByPhase[2], f.slowPhaseMedianMs[2], f.slowByPhase[3], f.slowPhaseMedianMs[3]);
+                    f.slowByPhase[2], f.slowPhaseMedianMs[2], f.slowByPhase[3], f.slowPhaseMedianMs[3], f.phaseBatches,
+                    double(f.phaseAnswers) / double(std::max(1L, f.phaseBatches)), f.largestBatch, f.handlingHeldBatches);
     }
     {
         // The station's p99 at half rate against the floor that syncs before answering.
@@ -949,7 +991,9 @@ void printSummary()
     const double udpRate = flood(f.udpFlood, "answers_per_s");
     if (f.databasePerSecond > 0)
         std::printf("  closed-loop UDP ingest / database loop = %.2f (target >= 5)\n", udpRate / f.databasePerSecond);
-    std::printf("  station CPU time per answered report (UDP flood): %.3f ms (target <= 0.08)\n", f.cpuMsPerReport);
+    std::printf("  station CPU time per answered report (UDP flood): %.3f ms (target <= 0.08), of it in the kernel %.3f ms; "
+                "the field side: repeater-sim %.3f ms, this benchmark %.3f ms\n",
+                f.cpuMsPerReport, f.cpuSystemMsPerReport, f.simCpuMsPerReport, f.benchCpuMsPerReport);
     std::printf("  station peak resident size (VmHWM) %.1f MB (limit < 40 MB: %s)\n", double(f.peakKb) / 1024,
                 verdict(f.peakKb > 0 && f.peakKb < 40 * 1024));
 }
