@@ -150,6 +150,7 @@ struct Figures {
         long maxLogFrames = 0, largestCopy = 0, largeCopies = 0; // copies over 1,000 pages
         long slowAfterLargeCopy = 0;
         long slowHandlingDuringPass = 0; // slow answers held by handling that ran during a pass
+        long restartsTried = 0, restarts = 0; // passes that tried to let the log start again, and did
         qint64 walBytes = 0;
         long timerEvents = 0, slowTimerEvents = 0, slowDuringSlowTimer = 0;
         double longestTimerMs = 0, timerTimeShare = 0;
@@ -809,6 +810,8 @@ void StationPhases(benchmark::State &state)
             const double ms = std::chrono::duration<double, std::milli>(pass.end - pass.start).count();
             passMs += ms;
             ++suspects.passes;
+            suspects.restartsTried += pass.restartTried ? 1 : 0;
+            suspects.restarts += pass.restarted ? 1 : 0;
             suspects.longestPassMs = std::max(suspects.longestPassMs, ms);
             suspects.maxLogFrames = std::max<long>(suspects.maxLogFrames, pass.logFrames);
             suspects.largestCopy = std::max<long>(suspects.largestCopy, copied);
@@ -956,14 +959,14 @@ void printSummary()
         std::printf("  beside the %ld answers over 10 ms of the receive path in process:\n"
                     "    checkpointer: %ld passes, %.1f %% of the time, longest %.1f ms; the log at most %ld pages (the "
                     "connection's own fallback checkpoint at 16384: %s), largest copy %ld pages, %ld copies over 1,000; "
-                    "log file %.1f MB at the end\n"
+                    "log file %.1f MB at the end; the log made to start again: %ld of %ld tries\n"
                     "    slow answers while a pass ran: %ld (their commit during a pass: %ld; during a copy over 1,000 "
                     "pages: %ld; their handling during a pass: %ld); of all answers %.1f %% met a pass\n"
                     "    timer events: %ld, %.2f %% of the time, %ld over 1 ms, longest %.2f ms (%s); slow answers whose "
                     "wait to be read met a timer event over 1 ms: %ld\n",
                     f.phaseSlow, s.passes, 100 * s.passTimeShare, s.longestPassMs, s.maxLogFrames,
                     s.maxLogFrames < 16384 ? "never reached" : "REACHED", s.largestCopy, s.largeCopies,
-                    double(s.walBytes) / 1e6, s.slowDuringPass, s.slowCommitDuringPass, s.slowAfterLargeCopy, s.slowHandlingDuringPass,
+                    double(s.walBytes) / 1e6, s.restarts, s.restartsTried, s.slowDuringPass, s.slowCommitDuringPass, s.slowAfterLargeCopy, s.slowHandlingDuringPass,
                     100.0 * double(s.allDuringPass) / double(std::max(1L, f.phaseAnswers)),
                     s.timerEvents, 100 * s.timerTimeShare, s.slowTimerEvents, s.longestTimerMs,
                     qPrintable(s.longestTimerReceiver), s.slowDuringSlowTimer);

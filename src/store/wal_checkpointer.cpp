@@ -8,9 +8,17 @@
 
 namespace rm {
 
+namespace {
+
+constexpr int RestartAttempts = 5;
+constexpr std::chrono::milliseconds RestartAttemptGap(2);
+
+} // namespace
+
 WalCheckpointer::WalCheckpointer(QString path, std::chrono::milliseconds interval, int wakeAtPages,
-                                 std::chrono::milliseconds shortestGap)
+                                 std::chrono::milliseconds shortestGap, int restartAtPages)
     : m_path(std::move(path)), m_interval(interval), m_wakeAtPages(wakeAtPages), m_shortestGap(shortestGap),
+      m_restartAtPages(restartAtPages),
       m_thread([this](std::stop_token stop) { run(stop); })
 {
 }
@@ -75,8 +83,27 @@ void WalCheckpointer::run(std::stop_token stop)
         lastPass = pass.start;
         int logFrames = 0;
         int copiedFrames = 0;
-        const int status =
-            sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
+        int status = sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
+        // The log starts again from its beginning only at a commit that finds all of it copied.
+        // While commits follow one another closely, one lands during every passive copy and the
+        // log only grows, until the connection's fallback copies all of it inside a commit. So
+        // once it is long, a restarting checkpoint follows: it takes the writer's lock if no
+        // commit is under way (it never waits: else it is tried at the next pass), copies the
+        // little committed since the passive copy, and the next commit starts the log again.
+        // A commit meanwhile waits for it (its busy wait), for far less than the fallback's copy.
+        // A commit under way is waited out by a few tries a little apart, on this thread.
+        if (status == SQLITE_OK && logFrames >= m_restartAtPages) {
+            pass.restartTried = true;
+            for (int attempt = 0; attempt < RestartAttempts && !stop.stop_requested(); ++attempt) {
+                if (attempt > 0)
+                    std::this_thread::sleep_for(RestartAttemptGap);
+                status = sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_RESTART, &logFrames,
+                                                   &copiedFrames);
+                if (status != SQLITE_BUSY)
+                    break;
+            }
+            pass.restarted = status == SQLITE_OK;
+        }
         // A busy database is a pass that copied what it could, as the pragma reports it.
         const bool done = status == SQLITE_OK || status == SQLITE_BUSY;
         if (done) {

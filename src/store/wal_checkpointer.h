@@ -13,7 +13,8 @@
 // then copies (and syncs) all of them at once. The station's connection therefore tells the
 // checkpointer the log's length after each commit (logGrew); once it reaches `wakeAtPages` the next
 // pass starts early, but never sooner than `shortestGap` after the last one: at high rates the
-// passes come more often and each copies less.
+// passes come more often and each copies less. A log of `restartAtPages` or more is made to start
+// again (see run()).
 //
 // Thread: construct and destroy on any one thread; the work runs on the checkpointer's thread,
 // with a Qt SQL connection that lives and dies there.
@@ -39,7 +40,8 @@ public:
     // `interval`, and once more when stopped.
     explicit WalCheckpointer(QString path, std::chrono::milliseconds interval = std::chrono::milliseconds(500),
                              int wakeAtPages = 1000,
-                             std::chrono::milliseconds shortestGap = std::chrono::milliseconds(100));
+                             std::chrono::milliseconds shortestGap = std::chrono::milliseconds(100),
+                             int restartAtPages = 4096);
     // Stops the thread and waits for it.
     ~WalCheckpointer();
     WalCheckpointer(const WalCheckpointer &) = delete;
@@ -63,6 +65,7 @@ private:
     const std::chrono::milliseconds m_interval;
     const int m_wakeAtPages;
     const std::chrono::milliseconds m_shortestGap;
+    const int m_restartAtPages;
     std::atomic<bool> m_wakeAsked{false};
     mutable std::mutex m_mutex;
     std::condition_variable_any m_wake;

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
 namespace rm::test {
 namespace {
 
@@ -111,6 +115,53 @@ TEST_F(WalCheckpointerTest, aCheckpointerOfItsOwnCopiesTheLogAndStopsPromptly)
     ASSERT_TRUE(QTest::qWaitFor([&] { return checkpointer->completedCheckpoints() >= rounds + 2; }, 10000));
     EXPECT_EQ(rowsInDatabaseFile(), before + 30);
     checkpointer.reset(); // joins its thread; the test would hang here if it did not stop
+}
+
+TEST_F(WalCheckpointerTest, aLogThatCommitsKeepGrowingIsMadeToStartAgain)
+{
+    // Commits one right after the other from a connection of their own (as the station's during
+    // a flood): a passive copy seldom finds all of the log copied, and without a restarting
+    // checkpoint the log grows with every commit. Here the checkpointer makes it start again.
+    ASSERT_TRUE(db().close() == std::nullopt); // only the writer below and the checkpointer
+    using std::chrono::milliseconds;
+    constexpr int Mark = 200;
+    auto checkpointer = std::make_unique<WalCheckpointer>(databasePath(), milliseconds(5), Mark, milliseconds(5), Mark);
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(databasePath()).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    sqlite3_busy_timeout(writer, 5000); // waits while a restarting checkpoint holds the writer's lock
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr), SQLITE_OK);
+    // The log's length after each commit (this replaces the writer's own automatic checkpoint).
+    struct Log {
+        int last = 0, longest = 0, startedAgain = 0;
+    } log;
+    sqlite3_wal_hook(
+        writer,
+        [](void *seen, sqlite3 *, const char *, int pages) {
+            auto *l = static_cast<Log *>(seen);
+            l->startedAgain += pages < l->last ? 1 : 0;
+            l->last = pages;
+            l->longest = std::max(l->longest, pages);
+            return SQLITE_OK;
+        },
+        &log);
+    int commits = 0;
+    const auto restarts = [&] {
+        const std::vector<CheckpointPass> passes = checkpointer->recentPasses();
+        return std::count_if(passes.begin(), passes.end(), [](const CheckpointPass &pass) { return pass.restarted; });
+    };
+    while (commits < 30000 && (commits < 2000 || restarts() < 2)) {
+        ASSERT_EQ(sqlite3_exec(writer,
+                               "insert into AutoReportLog (DevName, DevNum, SubDevNum, ReportItem, ReportTime) "
+                               "values ('North1', '00000001', '00', 'Alarm reporting', '2026-12-13 03:00:00')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        ++commits;
+    }
+    EXPECT_GE(restarts(), 2) << commits << " commits";
+    EXPECT_GE(log.startedAgain, 1) << "the writer saw its log start again; longest " << log.longest << " pages";
+    checkpointer.reset();
+    sqlite3_close(writer);
 }
 
 TEST_F(WalCheckpointerTest, aMissingFileStopsTheThreadQuietly)
