@@ -143,6 +143,10 @@ QRect ReportGridView::visualRect(const QModelIndex &index) const
                  m_header->sectionSize(index.column()) - GridLineWidth, m_rowHeight - GridLineWidth);
 }
 
+void ReportGridView::keyboardSearch(const QString &)
+{
+}
+
 QModelIndex ReportGridView::indexAt(const QPoint &point) const
 {
     const int row = rowAt(point.y());

@@ -52,6 +52,9 @@ public:
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint &point) const override;
+    // No type-ahead search: it reads the cells of every row (a million on the reports page) on
+    // the GUI thread, and most pages of the list are not read at all.
+    void keyboardSearch(const QString &search) override;
 
 public Q_SLOTS:
     void reset() override;

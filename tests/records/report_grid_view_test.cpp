@@ -220,6 +220,16 @@ TEST_F(ReportGridViewTest, keysMoveTheCurrentCellAndKeepItInView)
     }
 }
 
+TEST_F(ReportGridViewTest, typingLeavesTheCurrentCellWhereItIs)
+{
+    // An item search would have gone to the next cell starting with the letters (row 9 here).
+    ASSERT_NO_FATAL_FAILURE(show(100));
+    m_view->setFocus();
+    m_view->setCurrentIndex(at(5, 3));
+    QTest::keyClicks(m_view.get(), QStringLiteral("r9"));
+    EXPECT_EQ(m_view->currentIndex(), at(5, 3));
+}
+
 TEST_F(ReportGridViewTest, clicksSelectWholeRowsAlsoAcrossAScroll)
 {
     ASSERT_NO_FATAL_FAILURE(show(1000000));
