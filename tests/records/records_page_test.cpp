@@ -5,7 +5,7 @@
 #include "records/records_page.h"
 #include "records/records_page_widget.h"
 #include "records/report_query_dialog.h"
-#include "support/report_store.h"
+#include "support/records_page_fixture.h"
 #include "testkit/page_shell.h"
 #include "testkit/wait_until.h"
 
@@ -28,29 +28,14 @@ namespace {
 
 constexpr int WaitMs = 20000;
 
-class RecordsPageTest : public ReportStoreTest
+class RecordsPageTest : public RecordsPageFixture
 {
 protected:
     void SetUp() override
     {
-        ReportStoreTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_ids = insertSequence(db(), 50);
-        m_shell = std::make_unique<PageShell>(db());
-        m_shell->page = 2;
-        m_shell->selectionState.CurrentUser.PopeName = QStringLiteral("Operator");
-        m_shell->installRecordsPage(createRecordsPage(*m_shell));
-        m_page = qobject_cast<RecordsPageWidget *>(m_shell->recordsPage().pageWidget());
-        ASSERT_NE(m_page, nullptr);
-        m_page->resize(1000, 600);
-        m_page->show();
-        ASSERT_TRUE(settle());
-    }
-    void TearDown() override
-    {
-        m_shell.reset();
-        ReportStoreTest::TearDown();
+        RecordsPageFixture::SetUp();
+        if (!HasFatalFailure())
+            showPage(50, {1000, 600});
     }
 
     template <typename T> T *child(const char *name)
@@ -59,16 +44,8 @@ protected:
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    bool settle()
-    {
-        return waitUntil([this] { return !m_page->model().isReading(); }, WaitMs);
-    }
     QString total() { return child<QLineEdit>("TotalBox")->text(); }
     void click(const char *name) { child<QPushButton>(name)->click(); }
-
-    QList<qint64> m_ids;
-    std::unique_ptr<PageShell> m_shell;
-    RecordsPageWidget *m_page = nullptr;
 };
 
 TEST_F(RecordsPageTest, theCountBoxChangesOnlyOnAllRefreshAndTheReset)

@@ -6,6 +6,7 @@
 #include "records/records_page.h"
 #include "records/records_page_widget.h"
 #include "records/report_grid_view.h"
+#include "support/records_page_fixture.h"
 #include "support/report_store.h"
 #include "testkit/gui_app.h"
 #include "testkit/page_shell.h"
@@ -351,35 +352,17 @@ TEST_F(ReportGridViewTest, theWheelScrollsRowsAndResizingAColumnMovesTheCells)
 
 // ---- on the reports page ----------------------------------------------------------------------
 
-class ReportGridOnPageTest : public ReportStoreTest
+class ReportGridOnPageTest : public RecordsPageFixture
 {
 protected:
     void SetUp() override
     {
-        ReportStoreTest::SetUp();
+        RecordsPageFixture::SetUp();
         if (HasFatalFailure())
             return;
-        m_ids = insertSequence(db(), 80);
-        m_shell = std::make_unique<PageShell>(db());
-        m_shell->page = 2;
-        m_shell->selectionState.CurrentUser.PopeName = QStringLiteral("Operator");
-        m_shell->installRecordsPage(createRecordsPage(*m_shell));
-        m_page = qobject_cast<RecordsPageWidget *>(m_shell->recordsPage().pageWidget());
-        ASSERT_NE(m_page, nullptr);
-        m_page->resize(1000, 500);
-        m_page->show();
-        ASSERT_TRUE(settle());
+        ASSERT_NO_FATAL_FAILURE(showPage(80, {1000, 500}));
         m_view = m_page->findChild<ReportGridView *>(QStringLiteral("cxGrid3"));
         ASSERT_NE(m_view, nullptr);
-    }
-    void TearDown() override
-    {
-        m_shell.reset();
-        ReportStoreTest::TearDown();
-    }
-    bool settle()
-    {
-        return waitUntil([this] { return !m_page->model().isReading(); }, WaitMs);
     }
     qint64 idAt(int row) { return m_page->model().cachedRow(row)->reportId; }
     // Waits until the rows in view are read (the paint asks for them).
@@ -398,9 +381,6 @@ protected:
             WaitMs);
     }
 
-    QList<qint64> m_ids;
-    std::unique_ptr<PageShell> m_shell;
-    RecordsPageWidget *m_page = nullptr;
     ReportGridView *m_view = nullptr;
 };
 
