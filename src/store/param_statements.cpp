@@ -42,18 +42,6 @@ DbResult<std::optional<Row>> findParam(Database &database, const QString &unitNa
         {boundText(unitName), objectCodeText(code)}));
 }
 
-DbResult<std::optional<QString>> findParamName(Database &database, const UnitKey &unit, std::uint16_t code)
-{
-    auto rows = database.exec(
-        QStringLiteral("select ParamName from Tab_DevParam where DevNum=? and SubDevNum=? and ParamCode=?"),
-        {boundText(unit.devNum), boundText(unit.subDevNum), objectCodeText(code)});
-    if (!rows)
-        return rows.error();
-    if (rows->isEmpty())
-        return std::optional<QString>();
-    return std::optional<QString>(rows->at(0).text(u"ParamName"));
-}
-
 DbResult<std::optional<ParamRowName>> findParamRow(Database &database, const UnitKey &unit, std::uint16_t code)
 {
     auto rows = database.exec(

@@ -32,10 +32,6 @@ DbResult<Rows> selectedUnitParams(Database &database, const QString &unitName, c
 DbResult<std::optional<Row>> findParam(Database &database, const UnitKey &unit, std::uint16_t code);
 DbResult<std::optional<Row>> findParam(Database &database, const QString &unitName, std::uint16_t code);
 
-// ParamName of the unit's row of `code` (NULL read as ""), that column only; std::nullopt when the
-// unit has no such row. For callers that need the name alone, such as every alarm of a report.
-DbResult<std::optional<QString>> findParamName(Database &database, const UnitKey &unit, std::uint16_t code);
-
 // The unit's row of `code`: its row id and ParamName (NULL read as ""); std::nullopt when the
 // unit has no such row. With setQueryValueAt(), what every alarm object of a report does: the row
 // is found once, by its key, and written by its row id.
