@@ -3,6 +3,7 @@
 #include "store/database_file.h"
 #include "store/engine_statement.h"
 #include "store/file_connection.h"
+#include "store/gathered_log_vfs.h"
 #include "store/store_schema.h"
 #include "store/wal_checkpointer.h"
 
@@ -82,7 +83,7 @@ DbResult<std::unique_ptr<Database>> Database::open(const QString &path)
         return DbError{{}, *reason, {}};
 
     std::unique_ptr<Database> database(
-        new Database(path, addFileConnection(QStringLiteral("store"), path, BusyTimeoutMs)));
+        new Database(path, addFileConnection(QStringLiteral("store"), path, BusyTimeoutMs, gatheredLogVfsName())));
     if (auto error = database->attach())
         return *error;
     return database;
@@ -99,6 +100,8 @@ std::optional<DbError> Database::attach()
         m_connection.close();
         return DbError{{}, QStringLiteral("The database driver gives no engine handle."), {}};
     }
+    // In place of the driver's time-out (the same length): see busy_wait.h.
+    m_busyWait.install(m_handle);
     m_open = true;
     auto fail = [this](DbError error) -> std::optional<DbError> {
         close();
@@ -177,7 +180,7 @@ int Database::afterCommit(void *database, sqlite3 *handle, const char *name, int
 }
 
 Database::Database(QString path, QSqlDatabase connection)
-    : m_path(std::move(path)), m_connection(std::move(connection))
+    : m_path(std::move(path)), m_busyWait(std::chrono::milliseconds(BusyTimeoutMs)), m_connection(std::move(connection))
 {
 }
 

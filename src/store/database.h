@@ -19,6 +19,7 @@
 //
 // Thread: a Database and everything obtained from it are used on the thread that opened it.
 
+#include "store/busy_wait.h"
 #include "store/checkpoint_pass.h"
 #include "store/db_result.h"
 
@@ -134,6 +135,7 @@ private:
 
     QString m_path;
     std::unique_ptr<WalCheckpointer> m_checkpointer;
+    ShortStepBusyWait m_busyWait;
     QSqlDatabase m_connection;
     sqlite3 *m_handle = nullptr; // the engine's handle under m_connection, while open
     // Hashed by the text's length and a sample of its characters only: the texts are few, some

@@ -12,7 +12,9 @@
 namespace rm {
 
 // `purpose` becomes part of the connection's name ("rm-<purpose>-<n>"); `busyTimeoutMs` is how
-// long a statement waits for another connection's lock before it fails (0: not at all).
-QSqlDatabase addFileConnection(const QString &purpose, const QString &path, int busyTimeoutMs);
+// long a statement waits for another connection's lock before it fails (0: not at all); `vfs`
+// names the engine's file layer to open it with (null: the default).
+QSqlDatabase addFileConnection(const QString &purpose, const QString &path, int busyTimeoutMs,
+                               const char *vfs = nullptr);
 
 } // namespace rm

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 namespace rm {
@@ -12,6 +15,23 @@ namespace {
 
 constexpr int RestartAttempts = 5;
 constexpr std::chrono::milliseconds RestartAttemptGap(2);
+// Before a restart: passive copies until no more than this many pages are left to copy, or this
+// many copies.
+constexpr int CatchUpFrames = 64;
+constexpr int CatchUpPasses = 4;
+
+// The disk serves this thread's reads and writes only when the station's own (a commit's log and
+// its sync) are not waiting: a pass writes hundreds of pages and syncs them, and a commit's sync
+// queued behind them would wait for all of them. The block layer still serves a request that has
+// waited long, so the passes go on under a constant load. Where the kernel or the disk's
+// scheduler has no such classes this changes nothing.
+void lowerOwnDiskPriority()
+{
+    constexpr int WhoThread = 1;   // IOPRIO_WHO_PROCESS: with 0, the calling thread
+    constexpr int IdleClass = 3;   // IOPRIO_CLASS_IDLE
+    constexpr int ClassShift = 13; // IOPRIO_CLASS_SHIFT
+    (void)syscall(SYS_ioprio_set, WhoThread, 0, IdleClass << ClassShift);
+}
 
 } // namespace
 
@@ -52,6 +72,7 @@ std::vector<CheckpointPass> WalCheckpointer::recentPasses() const
 
 void WalCheckpointer::run(std::stop_token stop)
 {
+    lowerOwnDiskPriority();
     // The engine's own interface, not a Qt SQL connection: this thread is not a Qt thread, and a
     // driver object made here would outlive nothing but still belong to it.
     // Read-write, never create: a missing file stops the thread quietly.
@@ -94,7 +115,17 @@ void WalCheckpointer::run(std::stop_token stop)
         // A commit under way is waited out by a few tries a little apart, on this thread.
         if (status == SQLITE_OK && logFrames >= m_restartAtPages) {
             pass.restartTried = true;
-            for (int attempt = 0; attempt < RestartAttempts && !stop.stop_requested(); ++attempt) {
+            // The restart copies what is left while it holds the writer's lock: a few more
+            // passive copies first take what was committed during the one before, each less
+            // than the last, so the lock is held for a few pages and the database's sync.
+            for (int catchUp = 0; catchUp < CatchUpPasses && status == SQLITE_OK &&
+                                logFrames - copiedFrames > CatchUpFrames && !stop.stop_requested();
+                 ++catchUp) {
+                status = sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames,
+                                                   &copiedFrames);
+            }
+            const bool restartable = status == SQLITE_OK;
+            for (int attempt = 0; restartable && attempt < RestartAttempts && !stop.stop_requested(); ++attempt) {
                 if (attempt > 0)
                     std::this_thread::sleep_for(RestartAttemptGap);
                 status = sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_RESTART, &logFrames,
