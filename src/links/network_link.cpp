@@ -2,8 +2,10 @@
 
 #include "protocol/frame.h"
 
+
 #include <QNetworkDatagram>
 #include <QPointer>
+
 
 namespace rm {
 
@@ -243,39 +245,73 @@ void NetworkLink::onDatagrams()
 {
     QPointer<NetworkLink> self(this);
     // The datagrams waiting in the socket are handed on in batches, so that their receiver can
-    // store them with one disk sync.
-    while (self && m_udp.hasPendingDatagrams()) {
+    // store them with one disk sync. The first of a batch is read through the socket object; the
+    // rest waiting are read many at a time. A batch starts with a read through the object, and
+    // so does the end (the read that finds none): the object then watches the socket again.
+    // (While its receivers run, it announces nothing new, even when one runs the event loop: the
+    // read after the batch finds what came meanwhile.)
+    while (self) {
+        // Read into a buffer kept from datagram to datagram (one byte longer than the longest
+        // datagram taken, so that a longer one shows as too long); its size is the datagram's.
+        m_datagram.resize(MaxDatagramBytes + 1);
+        QHostAddress sender;
+        quint16 port = 0;
+        const qint64 read = m_udp.readDatagram(m_datagram.data(), m_datagram.size(), &sender, &port);
+        if (read < 0)
+            return;
+        m_datagram.resize(read);
         const ReceiveBatch batch(this);
-        for (int taken = 0; taken < MaxBatchDatagrams && self && m_udp.hasPendingDatagrams(); ++taken) {
-            // Read into a buffer kept from datagram to datagram (one byte longer than the longest
-            // datagram taken, so that a longer one shows as too long); its size is the
-            // datagram's. While a receiver still holds the bytes, the next read writes into a
-            // buffer of its own.
-            m_datagram.resize(MaxDatagramBytes + 1);
-            QHostAddress sender;
-            quint16 port = 0;
-            const qint64 read = m_udp.readDatagram(m_datagram.data(), m_datagram.size(), &sender, &port);
-            if (read < 0)
-                return;
-            m_datagram.resize(read);
-            const QString ip = PeerAddressText(sender);
-            m_lastUdpPeerIp = ip;
-            m_lastUdpPeerPort = port;
-            // Shared, not copied: a receiver that runs the event loop (and with it this read of
-            // the next datagrams) keeps reading its own.
-            const QByteArray data = m_datagram;
-            if (data.size() > MaxDatagramBytes || !isFlagged(data))
-                continue;
-            if (!RegisterPeer(ip))
-                continue;
-            m_netConnected = true;
-            Q_EMIT statusText(siteAddressText(ip, " Connected"));
-            Q_EMIT peerConnected(ip);
-            if (!self)
-                return;
-            Q_EMIT frameReceived(data, ip, port);
+        bool isV4 = false;
+        const quint32 v4 = sender.toIPv4Address(&isV4);
+        if (!takeDatagram(m_datagram, isV4 ? addressText(v4) : sender.toString(), port) || !self)
+            return;
+        int taken = 1;
+        while (taken < MaxBatchDatagrams) {
+            const int wanted = MaxBatchDatagrams - taken;
+            const int got = m_waiting.read(m_udp.socketDescriptor(), wanted);
+            for (int i = 0; i < got; ++i) {
+                if (!takeDatagram(m_waiting.bytes(i), addressText(m_waiting.senderIPv4(i)),
+                                  m_waiting.senderPort(i)) ||
+                    !self)
+                    return;
+            }
+            taken += got;
+            if (got < std::min(wanted, WaitingDatagrams::MostPerRead))
+                break; // the socket is empty
         }
     }
+}
+
+bool NetworkLink::takeDatagram(QByteArray data, const QString &ip, quint16 port)
+{
+    // `data` shares the read buffer: should a receiver keep it, the next read into that buffer
+    // makes a new one.
+    m_lastUdpPeerIp = ip;
+    m_lastUdpPeerPort = port;
+    if (data.size() > MaxDatagramBytes || !isFlagged(data))
+        return true;
+    if (!RegisterPeer(ip))
+        return true;
+    QPointer<NetworkLink> self(this);
+    m_netConnected = true;
+    Q_EMIT statusText(siteAddressText(ip, " Connected"));
+    Q_EMIT peerConnected(ip);
+    if (!self)
+        return false;
+    Q_EMIT frameReceived(data, ip, port);
+    return true;
+}
+
+QString NetworkLink::addressText(quint32 v4)
+{
+    // Units send again and again from the same few addresses: their texts are kept (and all
+    // forgotten once many have come).
+    constexpr qsizetype MostKept = 4096;
+    if (const auto found = m_addressTexts.constFind(v4); found != m_addressTexts.cend())
+        return *found;
+    if (m_addressTexts.size() >= MostKept)
+        m_addressTexts.clear();
+    return *m_addressTexts.insert(v4, QHostAddress(v4).toString());
 }
 
 void NetworkLink::onNewConnections()

@@ -21,9 +21,12 @@
 #include "links/frame_stream_cutter.h"
 #include "links/link.h"
 #include "links/link_report.h"
+#include "links/waiting_datagrams.h"
 
 #include <QByteArrayView>
+#include <QHash>
 #include <QHostAddress>
+#include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTimer>
@@ -45,7 +48,7 @@ public:
     static constexpr qsizetype MaxDatagramBytes = 1025;
     // At most this many waiting datagrams form one batch: a long queue is stored and answered
     // in parts, so the first reports of it are not held back by the last.
-    static constexpr int MaxBatchDatagrams = 64;
+    static constexpr int MaxBatchDatagrams = 128;
 
     struct Timing {
         std::chrono::milliseconds idleTick{3000};   // Timer3
@@ -145,6 +148,10 @@ private:
     void closeServers();
     void failStart(const QString &text, bool addressInUse, quint16 port);
     void onDatagrams();
+    // One datagram of a batch: checked, its peer registered, handed on. False when the link
+    // was destroyed meanwhile.
+    bool takeDatagram(QByteArray data, const QString &ip, quint16 port);
+    QString addressText(quint32 v4);
     void onNewConnections();
     void onClientConnected(QTcpSocket *socket);
     void onClientRead(QTcpSocket *socket);
@@ -167,6 +174,8 @@ private:
 
     QUdpSocket m_udp;
     QByteArray m_datagram; // the datagram being handed on, its buffer kept for the next
+    WaitingDatagrams m_waiting{MaxDatagramBytes}; // the rest of a batch, read many at once
+    QHash<quint32, QString> m_addressTexts;       // senders' dotted texts
     QTcpServer m_server;
     std::map<QTcpSocket *, TcpConnection> m_connections;
     ClientTable m_table;

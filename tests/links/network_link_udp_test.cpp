@@ -71,7 +71,7 @@ TEST_F(NetworkUdp, aFramedDatagramIsDeliveredWithItsSender)
     EXPECT_EQ(link.lastUdpPeerPort(), client.localPort());
 }
 
-TEST_F(NetworkUdp, datagramsWaitingTogetherAreHandedOnInBatchesOfAtMostSixtyFour)
+TEST_F(NetworkUdp, datagramsWaitingTogetherAreHandedOnInBatchesOfLimitedSize)
 {
     // Everything is written before the event loop runs, so all of it waits in the socket at once.
     constexpr int Count = NetworkLink::MaxBatchDatagrams + 6;
@@ -94,6 +94,42 @@ TEST_F(NetworkUdp, datagramsWaitingTogetherAreHandedOnInBatchesOfAtMostSixtyFour
     ASSERT_TRUE(QTest::qWaitFor([&] { return open == -1 && batchSizes.value(0) + batchSizes.value(1) == Count; }, 5000));
     EXPECT_EQ(outside, 0);
     EXPECT_EQ(batchSizes, (QList<int>{NetworkLink::MaxBatchDatagrams, 6}));
+}
+
+TEST_F(NetworkUdp, datagramsArrivingWhileAReceiverRunsTheEventLoopAreReadAfterIt)
+{
+    // Many datagrams are read at once. The receiver of the fifth runs the event loop while more
+    // arrive: the socket is seen readable then, but nothing is read inside the receiver. Every
+    // frame still arrives once, in the order sent, each with its own bytes, and the link goes on
+    // reading afterwards.
+    constexpr int First = 20, Later = 10;
+    QList<QByteArray> sent, received;
+    QObject::connect(&link, &NetworkLink::frameReceived, &link, [&](const QByteArray &frame) {
+        received.append(frame); // shares the link's buffer, as any receiver may keep it
+        if (received.size() != 5)
+            return;
+        for (int k = 0; k < Later; ++k) {
+            const QByteArray later = test::WireFrame(0x22000000 + std::uint32_t(k), 0x7E);
+            sent.append(later);
+            send(client, later);
+        }
+        // Loopback delivers at once: the socket is readable now.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    });
+    for (int k = 0; k < First; ++k) {
+        const QByteArray frame = test::WireFrame(0x11000000 + std::uint32_t(k), 0x7E);
+        sent.append(frame);
+        send(client, frame);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= First + Later; }, 5000))
+        << received.size() << " of " << First + Later << " frames";
+    EXPECT_EQ(received, sent);
+
+    const QByteArray last = test::WireFrame(0x33000000, 0x7E);
+    send(client, last);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == First + Later + 1; }, 5000));
+    EXPECT_EQ(received.back(), last);
 }
 
 TEST_F(NetworkUdp, aDatagramNotFramedByFlagsOrTooLongChangesOnlyTheLastSender)
