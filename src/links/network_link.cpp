@@ -2,10 +2,8 @@
 
 #include "protocol/frame.h"
 
-
 #include <QNetworkDatagram>
 #include <QPointer>
-
 
 namespace rm {
 
@@ -263,7 +261,7 @@ void NetworkLink::onDatagrams()
         const ReceiveBatch batch(this);
         bool isV4 = false;
         const quint32 v4 = sender.toIPv4Address(&isV4);
-        if (!takeDatagram(m_datagram, isV4 ? addressText(v4) : sender.toString(), port) || !self)
+        if (!takeDatagram(m_datagram, isV4 ? addressText(v4) : PeerAddressText(sender), port) || !self)
             return;
         int taken = 1;
         while (taken < MaxBatchDatagrams) {

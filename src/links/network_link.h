@@ -26,7 +26,6 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QHostAddress>
-#include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTimer>

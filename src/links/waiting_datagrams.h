@@ -24,8 +24,9 @@ public:
     // One read takes at most this many.
     static constexpr int MostPerRead = 64;
 
-    // Reads up to `most` (at most MostPerRead) datagrams waiting in the socket `descriptor`. The number read: 0 when
-    // none waits, or on an error (the socket's own notification reports what follows).
+    // Reads up to `most` (at most MostPerRead) datagrams waiting in the socket `descriptor`. The
+    // number read: 0 when none waits, or on an error (the socket's own notification reports what
+    // follows).
     int read(qintptr descriptor, int most);
 
     // The i-th datagram of the last read. Its bytes may be kept (shared) by whoever takes them:

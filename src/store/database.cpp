@@ -82,8 +82,8 @@ DbResult<std::unique_ptr<Database>> Database::open(const QString &path)
     if (const auto reason = checkDatabaseFile(path))
         return DbError{{}, *reason, {}};
 
-    std::unique_ptr<Database> database(
-        new Database(path, addFileConnection(QStringLiteral("store"), path, BusyTimeoutMs, gatheredLogVfsName())));
+    std::unique_ptr<Database> database(new Database(
+        path, addFileConnection(QStringLiteral("store"), path, BusyTimeoutMs, gatheredLogVfsName())));
     if (auto error = database->attach())
         return *error;
     return database;
@@ -180,7 +180,8 @@ int Database::afterCommit(void *database, sqlite3 *handle, const char *name, int
 }
 
 Database::Database(QString path, QSqlDatabase connection)
-    : m_path(std::move(path)), m_busyWait(std::chrono::milliseconds(BusyTimeoutMs)), m_connection(std::move(connection))
+    : m_path(std::move(path)), m_busyWait(std::chrono::milliseconds(BusyTimeoutMs)),
+      m_connection(std::move(connection))
 {
 }
 

@@ -16,11 +16,12 @@ constexpr const char *VfsName = "rm-gathered-log";
 // disk).
 constexpr int GatherBytes = 0x1FFFF;
 
-struct GatheredFile {
-    sqlite3_file base;             // first: the engine sees this
-    sqlite3_file *real = nullptr;  // the wrapped layer's file, allocated apart
+struct GatheredFile
+{
+    sqlite3_file base;            // first: the engine sees this
+    sqlite3_file *real = nullptr; // the wrapped layer's file, allocated apart
     bool isLog = false;
-    GatheredFile *log = nullptr;   // a database file: its open log file
+    GatheredFile *log = nullptr;      // a database file: its open log file
     GatheredFile *database = nullptr; // a log file: the database file whose `log` it is
     unsigned char *pending = nullptr;
     sqlite3_int64 pendingOffset = 0;
@@ -203,14 +204,14 @@ const sqlite3_io_methods *methodsFor(int version)
 {
     static const sqlite3_io_methods versions[3] = {
         {1, fileClose, fileRead, fileWrite, fileTruncate, fileSync, fileSize, fileLock, fileUnlock,
-         fileCheckReservedLock, fileControl, fileSectorSize, fileDeviceCharacteristics, nullptr, nullptr, nullptr,
-         nullptr, nullptr, nullptr},
+         fileCheckReservedLock, fileControl, fileSectorSize, fileDeviceCharacteristics, nullptr, nullptr,
+         nullptr, nullptr, nullptr, nullptr},
         {2, fileClose, fileRead, fileWrite, fileTruncate, fileSync, fileSize, fileLock, fileUnlock,
-         fileCheckReservedLock, fileControl, fileSectorSize, fileDeviceCharacteristics, fileShmMap, fileShmLock,
-         fileShmBarrier, fileShmUnmap, nullptr, nullptr},
+         fileCheckReservedLock, fileControl, fileSectorSize, fileDeviceCharacteristics, fileShmMap,
+         fileShmLock, fileShmBarrier, fileShmUnmap, nullptr, nullptr},
         {3, fileClose, fileRead, fileWrite, fileTruncate, fileSync, fileSize, fileLock, fileUnlock,
-         fileCheckReservedLock, fileControl, fileSectorSize, fileDeviceCharacteristics, fileShmMap, fileShmLock,
-         fileShmBarrier, fileShmUnmap, fileFetch, fileUnfetch},
+         fileCheckReservedLock, fileControl, fileSectorSize, fileDeviceCharacteristics, fileShmMap,
+         fileShmLock, fileShmBarrier, fileShmUnmap, fileFetch, fileUnfetch},
     };
     return &versions[version < 1 ? 0 : version > 3 ? 2 : version - 1];
 }

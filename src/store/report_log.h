@@ -4,9 +4,9 @@
 #include "store/db_result.h"
 
 #include <QDateTime>
-#include <span>
 #include <QString>
 
+#include <span>
 
 namespace rm {
 

@@ -119,13 +119,14 @@ void WalCheckpointer::run(std::stop_token stop)
             // passive copies first take what was committed during the one before, each less
             // than the last, so the lock is held for a few pages and the database's sync.
             for (int catchUp = 0; catchUp < CatchUpPasses && status == SQLITE_OK &&
-                                logFrames - copiedFrames > CatchUpFrames && !stop.stop_requested();
+                                  logFrames - copiedFrames > CatchUpFrames && !stop.stop_requested();
                  ++catchUp) {
                 status = sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames,
                                                    &copiedFrames);
             }
             const bool restartable = status == SQLITE_OK;
-            for (int attempt = 0; restartable && attempt < RestartAttempts && !stop.stop_requested(); ++attempt) {
+            for (int attempt = 0; restartable && attempt < RestartAttempts && !stop.stop_requested();
+                 ++attempt) {
                 if (attempt > 0)
                     std::this_thread::sleep_for(RestartAttemptGap);
                 status = sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_RESTART, &logFrames,

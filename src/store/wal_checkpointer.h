@@ -17,7 +17,7 @@
 // again (see run()).
 //
 // Thread: construct and destroy on any one thread; the work runs on the checkpointer's thread,
-// with a Qt SQL connection that lives and dies there.
+// with a connection of the engine's own interface that lives and dies there.
 
 #include "store/checkpoint_pass.h"
 
