@@ -13,11 +13,14 @@ namespace {
 std::atomic<DiskFault> g_fault{DiskFault::None};
 std::atomic<int> g_refused{0};
 thread_local int t_refused = 0;
+std::atomic<int> g_logWriteCalls{0};
+std::atomic<long long> g_logWriteBytes{0};
 sqlite3_vfs *g_real = nullptr;
 
 // The wrapper's file: ours first, the real VFS's file right behind it in the same allocation.
 struct FaultFile {
     sqlite3_file base;
+    bool isLog; // a write-ahead log: its writes are counted
     sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
 };
 
@@ -53,6 +56,10 @@ int faultWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64
     case DiskFault::None:
     case DiskFault::Sync:
         break;
+    }
+    if (reinterpret_cast<FaultFile *>(file)->isLog) {
+        g_logWriteCalls.fetch_add(1);
+        g_logWriteBytes.fetch_add(amount);
     }
     sqlite3_file *real = realOf(file);
     return real->pMethods->xWrite(real, buffer, amount, offset);
@@ -174,6 +181,7 @@ int faultOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flag
     sqlite3_file *real = wrapper->real();
     std::memset(real, 0, static_cast<std::size_t>(g_real->szOsFile));
     const int rc = g_real->xOpen(g_real, name, real, flags, outFlags);
+    wrapper->isLog = (flags & SQLITE_OPEN_WAL) != 0;
     if (real->pMethods) {
         const int version = real->pMethods->iVersion < 1 ? 1 : (real->pMethods->iVersion > 3 ? 3 : real->pMethods->iVersion);
         wrapper->base.pMethods = &g_methods[version - 1];
@@ -279,6 +287,11 @@ int refusedDiskOperations()
 int refusedOnThisThread()
 {
     return t_refused;
+}
+
+LogWrites logWritesSoFar()
+{
+    return LogWrites{g_logWriteCalls.load(), g_logWriteBytes.load()};
 }
 
 const char *diskFaultName(DiskFault fault)

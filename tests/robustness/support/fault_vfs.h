@@ -2,7 +2,7 @@
 // A disk that fails on request, for tests of the station's store: a SQLite VFS that wraps the
 // process's default one and, while a fault is set, fails every write or every sync of every file
 // it opened (the database, its write-ahead log, temporary files) as the operating system would
-// report a broken or full disk. Reads always work.
+// report a broken or full disk. Reads always work. It also counts what reaches write-ahead logs.
 //
 // installFaultVfs() registers it as the default VFS of the SQLite library the process uses, the
 // same library Qt's SQLite driver calls, so every connection opened afterwards (the station's,
@@ -27,5 +27,13 @@ int refusedDiskOperations();
 int refusedOnThisThread();
 
 const char *diskFaultName(DiskFault fault);
+
+// The writes that reached a write-ahead log through it since the start of the process: how many
+// calls, and how many bytes in all.
+struct LogWrites {
+    int calls = 0;
+    long long bytes = 0;
+};
+LogWrites logWritesSoFar();
 
 } // namespace rm::test
