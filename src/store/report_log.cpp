@@ -13,19 +13,6 @@ DbResult<qint64> insertReport(Database &database, const ReportRecord &report)
     return insertReport(database, report, storedDateTimeText(report.reportTime));
 }
 
-DbResult<qint64> insertReport(Database &database, const ReportRecord &report, const QString &reportTimeText)
-{
-    auto inserted = database.exec(
-        QStringLiteral("insert into AutoReportLog (DevName, DevNum, SubDevNum, ReportItem, AlarmItem, "
-                       "AlarmStatus, ReportTime) values (?, ?, ?, ?, ?, ?, ?)"),
-        {boundText(report.devName), boundText(report.devNum), boundText(report.subDevNum),
-         boundText(report.reportItem), boundText(report.alarmItem), boundText(report.alarmStatus),
-         reportTimeText});
-    if (!inserted)
-        return inserted.error();
-    return inserted->lastInsertId.toLongLong();
-}
-
 namespace {
 
 constexpr int ColumnsPerReport = 7;
@@ -47,7 +34,26 @@ const QString &insertStatement(qsizetype rows)
     return statements[std::size_t(rows - 1)];
 }
 
+// A row's values in the order of the statement's columns.
+void appendValues(QVariantList &bindings, const ReportRecord &report, const QString &reportTimeText)
+{
+    bindings << boundText(report.devName) << boundText(report.devNum) << boundText(report.subDevNum)
+             << boundText(report.reportItem) << boundText(report.alarmItem) << boundText(report.alarmStatus)
+             << reportTimeText;
+}
+
 } // namespace
+
+DbResult<qint64> insertReport(Database &database, const ReportRecord &report, const QString &reportTimeText)
+{
+    QVariantList bindings;
+    bindings.reserve(ColumnsPerReport);
+    appendValues(bindings, report, reportTimeText);
+    auto inserted = database.exec(insertStatement(1), bindings);
+    if (!inserted)
+        return inserted.error();
+    return inserted->lastInsertId.toLongLong();
+}
 
 DbResult<int> insertReports(Database &database, std::span<const ReportRecord> reports, const QString &reportTimeText)
 {
@@ -57,11 +63,8 @@ DbResult<int> insertReports(Database &database, std::span<const ReportRecord> re
         const auto rows = std::min<std::size_t>(reports.size(), std::size_t(MaxReportsPerInsert));
         bindings.clear();
         bindings.reserve(qsizetype(rows) * ColumnsPerReport);
-        for (const ReportRecord &report : reports.first(rows)) {
-            bindings << boundText(report.devName) << boundText(report.devNum) << boundText(report.subDevNum)
-                     << boundText(report.reportItem) << boundText(report.alarmItem) << boundText(report.alarmStatus)
-                     << reportTimeText;
-        }
+        for (const ReportRecord &report : reports.first(rows))
+            appendValues(bindings, report, reportTimeText);
         auto done = database.exec(insertStatement(qsizetype(rows)), bindings);
         if (!done)
             return done.error();
